@@ -1,0 +1,163 @@
+#include "index.h"
+
+#include <algorithm>
+
+namespace dbf {
+
+namespace {
+constexpr size_t kBlock = 512;
+constexpr size_t kSplit = 2 * kBlock;
+
+uint64_t prefix64(const char* key, size_t length) {
+    unsigned char b[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    std::memcpy(b, key, std::min<size_t>(8, length));
+    uint64_t v = 0;
+    for (const unsigned char c : b)
+        v = (v << 8) | c;
+    return v;
+}
+} // namespace
+
+void OrderedIndex::reserveRecords(uint32_t maxRecno) {
+    const size_t need = (size_t(maxRecno) + 1) * m_keyLength;
+    if (m_keys.size() < need) {
+        if (m_keys.capacity() < need)
+            m_keys.reserve(std::max(need, m_keys.capacity() + m_keys.capacity() / 2));
+        m_keys.resize(need);
+    }
+}
+
+void OrderedIndex::clear() {
+    m_blocks.clear();
+    m_size = 0;
+}
+
+void OrderedIndex::build(uint32_t count) {
+    clear();
+    reserveRecords(count);
+    // Sorting on an 8-byte prefix keeps the comparisons in cache; full keys only break ties.
+    struct Item {
+        uint64_t prefix;
+        uint32_t recno;
+    };
+    std::vector<Item> items(count);
+    bool sorted = true;
+    for (uint32_t r = 1; r <= count; ++r) {
+        items[r - 1] = {prefix64(keyOf(r), m_keyLength), r};
+        if (sorted && r > 1 && less(r, r - 1))
+            sorted = false;
+    }
+    if (!sorted) {
+        std::sort(items.begin(), items.end(), [this](const Item& a, const Item& b) {
+            if (a.prefix != b.prefix)
+                return a.prefix < b.prefix;
+            return less(a.recno, b.recno);
+        });
+    }
+    for (size_t i = 0; i < items.size(); i += kBlock) {
+        const size_t end = std::min(items.size(), i + kBlock);
+        std::vector<uint32_t> block;
+        block.reserve(kSplit);
+        for (size_t j = i; j < end; ++j)
+            block.push_back(items[j].recno);
+        m_blocks.push_back(std::move(block));
+    }
+    m_size = count;
+}
+
+bool OrderedIndex::lowerBound(const char* key, uint32_t recno, Pos& pos) const {
+    // First block whose last entry is not below the probe.
+    auto bit = std::partition_point(m_blocks.begin(), m_blocks.end(), [&](const std::vector<uint32_t>& b) {
+        return lessKey(b.back(), key, recno);
+    });
+    if (bit == m_blocks.end())
+        return false;
+    auto eit = std::partition_point(bit->begin(), bit->end(), [&](uint32_t r) { return lessKey(r, key, recno); });
+    pos.block = uint32_t(bit - m_blocks.begin());
+    pos.offset = uint32_t(eit - bit->begin());
+    return true;
+}
+
+bool OrderedIndex::find(uint32_t recno, Pos& pos) const {
+    if (!lowerBound(keyOf(recno), recno, pos))
+        return false;
+    return at(pos) == recno;
+}
+
+void OrderedIndex::insert(uint32_t recno) {
+    if (m_blocks.empty()) {
+        m_blocks.emplace_back();
+        m_blocks.back().reserve(kSplit);
+        m_blocks.back().push_back(recno);
+        m_size = 1;
+        return;
+    }
+    Pos pos;
+    if (!lowerBound(keyOf(recno), recno, pos)) {
+        pos.block = uint32_t(m_blocks.size() - 1);
+        pos.offset = uint32_t(m_blocks.back().size());
+    }
+    auto& b = m_blocks[pos.block];
+    b.insert(b.begin() + pos.offset, recno);
+    ++m_size;
+    if (b.size() >= kSplit) {
+        std::vector<uint32_t> upper(b.begin() + long(kBlock), b.end());
+        upper.reserve(kSplit);
+        b.resize(kBlock);
+        m_blocks.insert(m_blocks.begin() + pos.block + 1, std::move(upper));
+    }
+}
+
+void OrderedIndex::erase(uint32_t recno) {
+    Pos pos;
+    if (!find(recno, pos))
+        return;
+    auto& b = m_blocks[pos.block];
+    b.erase(b.begin() + pos.offset);
+    --m_size;
+    if (b.empty())
+        m_blocks.erase(m_blocks.begin() + pos.block);
+}
+
+bool OrderedIndex::first(Pos& pos) const {
+    if (m_blocks.empty())
+        return false;
+    pos = {0, 0};
+    return true;
+}
+
+bool OrderedIndex::last(Pos& pos) const {
+    if (m_blocks.empty())
+        return false;
+    pos.block = uint32_t(m_blocks.size() - 1);
+    pos.offset = uint32_t(m_blocks.back().size() - 1);
+    return true;
+}
+
+bool OrderedIndex::next(Pos& pos) const {
+    if (pos.offset + 1 < m_blocks[pos.block].size()) {
+        ++pos.offset;
+        return true;
+    }
+    if (pos.block + 1 < m_blocks.size()) {
+        ++pos.block;
+        pos.offset = 0;
+        return true;
+    }
+    return false;
+}
+
+bool OrderedIndex::prior(Pos& pos) const {
+    if (pos.offset > 0) {
+        --pos.offset;
+        return true;
+    }
+    if (pos.block > 0) {
+        --pos.block;
+        pos.offset = uint32_t(m_blocks[pos.block].size() - 1);
+        return true;
+    }
+    return false;
+}
+
+} // namespace dbf

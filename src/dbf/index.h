@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace dbf {
+
+// An ordered index of record numbers by fixed-length sort keys (memcmp order, ties by record number).
+// Kept as a list of sorted blocks so that inserting into a large index costs a block, not the whole
+// index. The key of every record is held in a flat array indexed by record number.
+class OrderedIndex {
+public:
+    struct Pos {
+        uint32_t block = 0;
+        uint32_t offset = 0;
+    };
+
+    explicit OrderedIndex(int keyLength) : m_keyLength(size_t(keyLength)) {}
+
+    int keyLength() const { return int(m_keyLength); }
+    size_t size() const { return m_size; }
+
+    // Room for keys of records 1..maxRecno.
+    void reserveRecords(uint32_t maxRecno);
+    char* keyOf(uint32_t recno) { return m_keys.data() + size_t(recno) * m_keyLength; }
+    const char* keyOf(uint32_t recno) const { return m_keys.data() + size_t(recno) * m_keyLength; }
+
+    // Orders records 1..count whose keys are already filled in.
+    void build(uint32_t count);
+    void clear();
+
+    void insert(uint32_t recno); // key must be set
+    void erase(uint32_t recno);  // key must still be the one it was inserted with
+
+    bool find(uint32_t recno, Pos& pos) const;
+    // First position whose (key, recno) is not below (key, recno); false when past the end.
+    bool lowerBound(const char* key, uint32_t recno, Pos& pos) const;
+    bool first(Pos& pos) const;
+    bool last(Pos& pos) const;
+    bool next(Pos& pos) const;
+    bool prior(Pos& pos) const;
+    uint32_t at(const Pos& pos) const { return m_blocks[pos.block][pos.offset]; }
+
+    template <typename F>
+    void forEach(F&& f) const {
+        for (const auto& b : m_blocks)
+            for (const uint32_t r : b)
+                f(r);
+    }
+
+private:
+    bool less(uint32_t a, uint32_t b) const {
+        const int c = std::memcmp(keyOf(a), keyOf(b), m_keyLength);
+        return c < 0 || (c == 0 && a < b);
+    }
+    bool lessKey(uint32_t a, const char* key, uint32_t recno) const {
+        const int c = std::memcmp(keyOf(a), key, m_keyLength);
+        return c < 0 || (c == 0 && a < recno);
+    }
+
+    size_t m_keyLength;
+    std::vector<char> m_keys;
+    std::vector<std::vector<uint32_t>> m_blocks;
+    size_t m_size = 0;
+};
+
+} // namespace dbf

@@ -1,0 +1,975 @@
+#include "table.h"
+
+#include "codepage852.h"
+#include "error.h"
+#include "files.h"
+#include "index.h"
+#include "mdx.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dbf {
+
+namespace {
+
+QString osError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+void writeAll(int fd, const char* data, size_t size, off_t offset, const QString& path) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw Error(QStringLiteral("Cannot write %1: %2").arg(path, osError()));
+        }
+        data += n;
+        size -= size_t(n);
+        offset += n;
+    }
+}
+
+void put32(char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = char((v >> (8 * i)) & 0xFF);
+}
+
+constexpr char kEof = 0x1A;
+
+} // namespace
+
+// ---------------------------------------------------------------- opening and creating
+
+std::unique_ptr<Table> Table::open(const QString& path) {
+    std::unique_ptr<Table> t(new Table);
+    t->m_path = resolveCase(path);
+    const QByteArray native = QFile::encodeName(t->m_path);
+    t->m_fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
+    if (t->m_fd < 0)
+        throw Error(QStringLiteral("Cannot open %1: %2").arg(t->m_path, osError()));
+    t->lockFile();
+    t->load();
+    return t;
+}
+
+std::unique_ptr<Table> Table::create(const QString& path, const std::vector<FieldDef>& fields) {
+    if (fields.empty())
+        throw Error(QStringLiteral("Cannot create %1 without fields").arg(path));
+    for (const auto& f : fields) {
+        if (f.name.isEmpty() || f.name.size() > 10)
+            throw Error(QStringLiteral("Invalid field name '%1'").arg(f.name));
+        const bool ok = (f.type == FieldType::Character && f.width >= 1 && f.width <= 254) ||
+                        (f.type == FieldType::Date && f.width == 8) ||
+                        ((f.type == FieldType::Numeric || f.type == FieldType::Float) && f.width >= 1 &&
+                         f.width <= 20 && f.decimals >= 0 && (f.decimals == 0 || f.decimals <= f.width - 2)) ||
+                        (f.type == FieldType::Logical && f.width == 1);
+        if (!ok)
+            throw Error(QStringLiteral("Invalid definition of field %1").arg(f.name));
+    }
+    std::unique_ptr<Table> t(new Table);
+    t->m_path = resolveCase(path);
+    const QByteArray native = QFile::encodeName(t->m_path);
+    t->m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (t->m_fd < 0)
+        throw Error(QStringLiteral("Cannot create %1: %2").arg(t->m_path, osError()));
+    t->lockFile();
+    const QString mdx = siblingWithSuffix(t->m_path, QStringLiteral(".mdx"));
+    if (QFileInfo::exists(mdx))
+        QFile::remove(mdx);
+    Header& h = t->m_header;
+    h.version = 0x03;
+    h.languageDriver = kLanguageDriverHun852;
+    h.productionIndex = false;
+    h.lastUpdate = QDate::currentDate();
+    h.schema = Schema(fields);
+    std::string bytes = buildHeader(h);
+    h.headerLength = uint16_t(bytes.size());
+    h.recordLength = uint16_t(h.schema.recordLength());
+    bytes.push_back(kEof);
+    if (::ftruncate(t->m_fd, 0) != 0)
+        throw Error(QStringLiteral("Cannot create %1: %2").arg(t->m_path, osError()));
+    writeAll(t->m_fd, bytes.data(), bytes.size(), 0, t->m_path);
+    return t;
+}
+
+Table::~Table() {
+    try {
+        if (m_tagsDirty)
+            writeMdx();
+    } catch (const Error&) {
+        // The tags are rebuilt from the rows on the next open; a stale .mdx loses nothing.
+    }
+    if (m_fd >= 0) {
+        ::flock(m_fd, LOCK_UN);
+        ::close(m_fd);
+    }
+}
+
+void Table::lockFile() {
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(m_fd);
+        m_fd = -1;
+        if (err == EWOULDBLOCK)
+            throw Error(QStringLiteral("Table %1 is already open elsewhere").arg(QFileInfo(m_path).fileName()));
+        errno = err;
+        throw Error(QStringLiteral("Cannot lock %1: %2").arg(m_path, osError()));
+    }
+}
+
+void Table::load() {
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        throw Error(QStringLiteral("Cannot read %1: %2").arg(m_path, osError()));
+    const size_t fileSize = size_t(st.st_size);
+    std::vector<char> head(std::min<size_t>(fileSize, 65536));
+    if (!head.empty() && ::pread(m_fd, head.data(), head.size(), 0) != ssize_t(head.size()))
+        throw Error(QStringLiteral("Cannot read %1: %2").arg(m_path, osError()));
+    try {
+        m_header = parseHeader(head.data(), head.size());
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("%1: %2").arg(QFileInfo(m_path).fileName(), e.message()));
+    }
+    const size_t recLen = m_header.recordLength;
+    const size_t dataStart = m_header.headerLength;
+    const size_t available = fileSize > dataStart ? fileSize - dataStart : 0;
+    // Read what the file holds: the header's count may be stale in either direction.
+    size_t fullRows = available / recLen;
+    size_t rows = std::max<size_t>(m_header.recordCount, 0);
+    if (rows > fullRows) {
+        // A truncated file: keep a partial last row (padded with blanks) rather than drop it.
+        rows = fullRows + ((available % recLen) > 1 ? 1 : 0);
+    }
+    m_rows.assign(rows * recLen, ' ');
+    if (rows > 0) {
+        const size_t toRead = std::min(rows * recLen, available);
+        size_t done = 0;
+        while (done < toRead) {
+            const ssize_t n = ::pread(m_fd, m_rows.data() + done, toRead - done, off_t(dataStart + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw Error(QStringLiteral("Cannot read %1: %2").arg(m_path, osError()));
+            done += size_t(n);
+        }
+        if (toRead < rows * recLen) {
+            // The padded tail of a partial row must not carry the end-of-file byte.
+            std::replace(m_rows.begin() + long(toRead - (toRead % recLen)), m_rows.end(), kEof, ' ');
+        }
+    }
+    // Rows written after the header's count (a write cut short before the count was updated).
+    if (rows == m_header.recordCount && fullRows > rows) {
+        std::vector<char> extra(recLen);
+        for (size_t r = rows; r < fullRows; ++r) {
+            if (::pread(m_fd, extra.data(), recLen, off_t(dataStart + r * recLen)) != ssize_t(recLen))
+                break;
+            if (extra[0] != ' ' && extra[0] != '*')
+                break;
+            m_rows.insert(m_rows.end(), extra.begin(), extra.end());
+        }
+    }
+    const uint32_t count = recordCount();
+    m_liveCount = 0;
+    for (uint32_t r = 1; r <= count; ++r) {
+        if (!record(r).deleted())
+            ++m_liveCount;
+    }
+    m_header.recordCount = count;
+    readMdxTags();
+    first();
+}
+
+void Table::readMdxTags() {
+    if (!m_header.productionIndex)
+        return;
+    const QString mdx = mdxPath();
+    if (!QFileInfo::exists(mdx))
+        return;
+    std::vector<mdx::TagDefinition> defs;
+    try {
+        defs = mdx::readTags(mdx);
+    } catch (const Error&) {
+        return; // an unreadable index is rebuilt by whoever adds the tags again
+    }
+    for (const auto& d : defs) {
+        try {
+            Tag tag;
+            tag.name = d.name.toUpper();
+            tag.expression = std::make_unique<KeyExpression>(d.expression, schema());
+            tag.index = std::make_unique<OrderedIndex>(tag.expression->sortKeyLength());
+            m_tags.push_back(std::move(tag));
+        } catch (const Error&) {
+            // A tag on an expression this engine does not know is left out.
+        }
+    }
+    rebuildIndexes();
+}
+
+QString Table::mdxPath() const { return siblingWithSuffix(m_path, QStringLiteral(".mdx")); }
+
+int Table::level() const {
+    return tableLevel(m_header.version, m_header.languageDriver, m_header.productionIndex);
+}
+
+// ---------------------------------------------------------------- rows
+
+uint32_t Table::recordCount() const { return uint32_t(m_rows.size() / m_header.recordLength); }
+
+uint32_t Table::liveCount() const { return m_liveCount; }
+
+RecordView Table::record(uint32_t recno) const {
+    if (recno < 1 || recno > recordCount())
+        throw Error(QStringLiteral("Record %1 out of range").arg(recno));
+    return RecordView(schema(), m_rows.data() + size_t(recno - 1) * m_header.recordLength);
+}
+
+void Table::writeRecord(uint32_t recno) {
+    const size_t len = m_header.recordLength;
+    writeAll(m_fd, m_rows.data() + size_t(recno - 1) * len, len, off_t(m_header.headerLength + (recno - 1) * len),
+             m_path);
+}
+
+void Table::writeHeaderCountAndEof() {
+    char buf[8];
+    const QDate today = QDate::currentDate();
+    buf[0] = char(m_header.version);
+    buf[1] = char(std::clamp(today.year() - 1900, 0, 255));
+    buf[2] = char(today.month());
+    buf[3] = char(today.day());
+    put32(buf + 4, recordCount());
+    m_header.recordCount = recordCount();
+    m_header.lastUpdate = today;
+    const off_t end = off_t(m_header.headerLength + m_rows.size());
+    const char eof = kEof;
+    writeAll(m_fd, &eof, 1, end, m_path);
+    writeAll(m_fd, buf, 8, 0, m_path);
+    struct stat st {};
+    if (::fstat(m_fd, &st) == 0 && st.st_size > end + 1) {
+        if (::ftruncate(m_fd, end + 1) != 0)
+            throw Error(QStringLiteral("Cannot write %1: %2").arg(m_path, osError()));
+    }
+}
+
+void Table::rewriteWholeFile() {
+    m_header.recordCount = recordCount();
+    m_header.lastUpdate = QDate::currentDate();
+    const std::string head = buildHeader(m_header);
+    if (head.size() != m_header.headerLength) {
+        // A header written by another tool may be longer (padding); keep its length and our bytes.
+        std::vector<char> old(m_header.headerLength, '\0');
+        std::memcpy(old.data(), head.data(), std::min(head.size(), old.size()));
+        // Rows first: a cut-short rewrite leaves the old count, so no row is lost.
+        writeAll(m_fd, m_rows.data(), m_rows.size(), m_header.headerLength, m_path);
+        writeAll(m_fd, old.data(), std::min<size_t>(32, old.size()), 0, m_path);
+    } else {
+        writeAll(m_fd, m_rows.data(), m_rows.size(), m_header.headerLength, m_path);
+        writeAll(m_fd, head.data(), head.size(), 0, m_path);
+    }
+    const off_t end = off_t(m_header.headerLength + m_rows.size());
+    const char eof = kEof;
+    writeAll(m_fd, &eof, 1, end, m_path);
+    if (::ftruncate(m_fd, end + 1) != 0)
+        throw Error(QStringLiteral("Cannot write %1: %2").arg(m_path, osError()));
+}
+
+void Table::pack() {
+    if (m_state != State::Browse)
+        cancel();
+    const size_t len = m_header.recordLength;
+    size_t out = 0;
+    for (size_t in = 0; in < m_rows.size(); in += len) {
+        if (m_rows[in] == '*')
+            continue;
+        if (out != in)
+            std::memmove(m_rows.data() + out, m_rows.data() + in, len);
+        out += len;
+    }
+    m_rows.resize(out);
+    m_liveCount = recordCount();
+    rewriteWholeFile();
+    rebuildIndexes();
+    if (!m_tags.empty())
+        writeMdx();
+    ++m_version;
+    first();
+}
+
+void Table::empty() {
+    if (m_state != State::Browse)
+        cancel();
+    m_rows.clear();
+    m_liveCount = 0;
+    rewriteWholeFile();
+    rebuildIndexes();
+    if (!m_tags.empty())
+        writeMdx();
+    ++m_version;
+    first();
+}
+
+void Table::appendAll(const Table& source) {
+    if (m_state != State::Browse)
+        cancel();
+    const Schema& from = source.schema();
+    const Schema& to = schema();
+    const int n = std::min(from.count(), to.count());
+    std::vector<bool> sameLayout(static_cast<size_t>(n), false);
+    for (int i = 0; i < n; ++i) {
+        const FieldDef& a = from.at(i);
+        const FieldDef& b = to.at(i);
+        sameLayout[size_t(i)] = a.type == b.type && a.width == b.width && a.decimals == b.decimals;
+    }
+    const size_t len = m_header.recordLength;
+    const uint32_t before = recordCount();
+    std::vector<char> row(len);
+    for (uint32_t r = 1; r <= source.recordCount(); ++r) {
+        const RecordView src = source.record(r);
+        if (src.deleted())
+            continue;
+        std::fill(row.begin(), row.end(), ' ');
+        for (int i = 0; i < n; ++i) {
+            const FieldDef& b = to.at(i);
+            if (sameLayout[size_t(i)]) {
+                const std::string_view raw = src.raw(i);
+                std::memcpy(row.data() + b.offset, raw.data(), raw.size());
+            } else {
+                codec::writeValue(row.data() + b.offset, b, src.value(i));
+            }
+        }
+        m_rows.insert(m_rows.end(), row.begin(), row.end());
+    }
+    const uint32_t after = recordCount();
+    if (after == before)
+        return;
+    writeAll(m_fd, m_rows.data() + size_t(before) * len, size_t(after - before) * len,
+             off_t(m_header.headerLength + size_t(before) * len), m_path);
+    writeHeaderCountAndEof();
+    m_liveCount += after - before;
+    for (uint32_t r = before + 1; r <= after; ++r)
+        indexInsert(r);
+    markTagsDirty();
+    ++m_version;
+}
+
+void Table::appendRow(const std::vector<QVariant>& values) {
+    append();
+    for (size_t i = 0; i < values.size() && int(i) < schema().count(); ++i)
+        setValue(int(i), values[i]);
+    post();
+}
+
+// ---------------------------------------------------------------- tags
+
+std::vector<TagInfo> Table::tags() const {
+    std::vector<TagInfo> out;
+    for (const auto& t : m_tags)
+        out.push_back({t.name, t.expression->text()});
+    return out;
+}
+
+void Table::addTag(const QString& name, const QString& expression) {
+    const QString upper = name.trimmed().toUpper();
+    if (upper.isEmpty() || upper.size() > 10)
+        throw Error(QStringLiteral("Invalid tag name '%1'").arg(name));
+    Tag tag;
+    tag.name = upper;
+    tag.expression = std::make_unique<KeyExpression>(expression, schema());
+    tag.index = std::make_unique<OrderedIndex>(tag.expression->sortKeyLength());
+    const uint32_t count = recordCount();
+    tag.index->reserveRecords(count);
+    for (uint32_t r = 1; r <= count; ++r)
+        tag.expression->sortKey(record(r), tag.index->keyOf(r));
+    tag.index->build(count);
+    const QString active = activeTag();
+    auto existing = std::find_if(m_tags.begin(), m_tags.end(), [&](const Tag& t) { return t.name == upper; });
+    if (existing != m_tags.end())
+        *existing = std::move(tag);
+    else
+        m_tags.push_back(std::move(tag));
+    if (!active.isEmpty())
+        setActiveTag(active);
+    setIndexFlags();
+    writeMdx();
+    ++m_version;
+}
+
+void Table::dropAllTags() {
+    m_tags.clear();
+    m_activeTag = -1;
+    setIndexFlags();
+    const QString mdx = mdxPath();
+    if (QFileInfo::exists(mdx) && !QFile::remove(mdx))
+        throw Error(QStringLiteral("Cannot remove %1").arg(mdx));
+    m_tagsDirty = false;
+    ++m_version;
+}
+
+void Table::setIndexFlags() {
+    const bool on = !m_tags.empty();
+    bool changed = m_header.productionIndex != on;
+    m_header.productionIndex = on;
+    if (on && m_header.languageDriver == 0) {
+        m_header.languageDriver = kLanguageDriverHun852;
+        changed = true;
+    }
+    for (auto& f : m_header.schema.fields()) {
+        if (f.indexed != on) {
+            f.indexed = on;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    char b[2] = {char(on ? 1 : 0), char(m_header.languageDriver)};
+    writeAll(m_fd, b, 2, 28, m_path);
+    // Descriptor byte 31 of each field (byte 36 in a level 7 header).
+    const bool level7 = m_header.version == 0x04 || m_header.version == 0x8C;
+    const size_t prefix = level7 ? 68 : 32;
+    const size_t size = level7 ? 48 : 32;
+    const size_t flagAt = level7 ? 36 : 31;
+    const char flag = on ? 1 : 0;
+    for (size_t i = 0; i < size_t(schema().count()); ++i) {
+        const size_t at = prefix + i * size + flagAt;
+        if (at < m_header.headerLength)
+            writeAll(m_fd, &flag, 1, off_t(at), m_path);
+    }
+}
+
+void Table::setActiveTag(const QString& name) {
+    if (name.trimmed().isEmpty()) {
+        m_activeTag = -1;
+    } else {
+        const QString upper = name.trimmed().toUpper();
+        int found = -1;
+        for (size_t i = 0; i < m_tags.size(); ++i) {
+            if (m_tags[i].name == upper)
+                found = int(i);
+        }
+        if (found < 0)
+            throw Error(QStringLiteral("No index tag named %1 on %2").arg(name, QFileInfo(m_path).fileName()));
+        m_activeTag = found;
+    }
+    ++m_version;
+}
+
+QString Table::activeTag() const { return m_activeTag >= 0 ? m_tags[size_t(m_activeTag)].name : QString(); }
+
+OrderedIndex* Table::activeIndex() const {
+    return m_activeTag >= 0 ? m_tags[size_t(m_activeTag)].index.get() : nullptr;
+}
+
+const KeyExpression* Table::tagExpression(const QString& name) const {
+    for (const auto& t : m_tags) {
+        if (t.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return t.expression.get();
+    }
+    return nullptr;
+}
+
+std::vector<uint32_t> Table::seekAll(const QString& tagName, const std::string& keyPrefix) const {
+    const Tag* tag = nullptr;
+    for (const auto& t : m_tags) {
+        if (t.name.compare(tagName.trimmed(), Qt::CaseInsensitive) == 0)
+            tag = &t;
+    }
+    if (!tag)
+        throw Error(QStringLiteral("No index tag named %1").arg(tagName));
+    std::vector<uint32_t> out;
+    const KeyExpression& expr = *tag->expression;
+    const OrderedIndex& index = *tag->index;
+    const size_t keyLen = size_t(expr.length());
+    if (expr.type() != KeyType::Character) {
+        // Numeric and date keys: the prefix is the whole 8-byte key.
+        std::string probe = keyPrefix;
+        probe.resize(8, '\0');
+        OrderedIndex::Pos pos;
+        if (!index.lowerBound(probe.data(), 0, pos))
+            return out;
+        do {
+            const uint32_t r = index.at(pos);
+            if (std::memcmp(index.keyOf(r), probe.data(), 8) != 0)
+                break;
+            if (!record(r).deleted())
+                out.push_back(r);
+        } while (index.next(pos));
+        return out;
+    }
+    const size_t plen = std::min(keyPrefix.size(), keyLen);
+    std::string probe(size_t(index.keyLength()), '\0');
+    for (size_t i = 0; i < plen; ++i)
+        probe[i] = char(cp852::collationWeight(uint8_t(keyPrefix[i])));
+    OrderedIndex::Pos pos;
+    if (!index.lowerBound(probe.data(), 0, pos))
+        return out;
+    do {
+        const uint32_t r = index.at(pos);
+        const char* k = index.keyOf(r);
+        if (std::memcmp(k, probe.data(), plen) != 0)
+            break;
+        if (std::memcmp(k + keyLen, keyPrefix.data(), plen) == 0 && !record(r).deleted())
+            out.push_back(r);
+    } while (index.next(pos));
+    return out;
+}
+
+void Table::rebuildIndexes() {
+    const uint32_t count = recordCount();
+    for (auto& t : m_tags) {
+        t.index->reserveRecords(count);
+        for (uint32_t r = 1; r <= count; ++r)
+            t.expression->sortKey(record(r), t.index->keyOf(r));
+        t.index->build(count);
+    }
+}
+
+void Table::indexInsert(uint32_t recno) {
+    for (auto& t : m_tags) {
+        t.index->reserveRecords(recno);
+        t.expression->sortKey(record(recno), t.index->keyOf(recno));
+        t.index->insert(recno);
+    }
+}
+
+void Table::indexUpdate(uint32_t recno, const char* /*oldRecord*/) {
+    std::vector<char> key;
+    for (auto& t : m_tags) {
+        key.resize(size_t(t.index->keyLength()));
+        t.expression->sortKey(record(recno), key.data());
+        if (std::memcmp(key.data(), t.index->keyOf(recno), key.size()) == 0)
+            continue;
+        t.index->erase(recno);
+        std::memcpy(t.index->keyOf(recno), key.data(), key.size());
+        t.index->insert(recno);
+    }
+}
+
+void Table::markTagsDirty() {
+    if (!m_tags.empty())
+        m_tagsDirty = true;
+}
+
+void Table::writeMdx() {
+    if (m_tags.empty())
+        return;
+    std::vector<mdx::TagData> data;
+    data.reserve(m_tags.size());
+    for (const auto& t : m_tags) {
+        mdx::TagData td;
+        td.definition.name = t.name;
+        td.definition.expression = t.expression->text();
+        td.definition.keyType = t.expression->type();
+        td.definition.keyLength = t.expression->type() == KeyType::Character ? t.expression->length()
+                                  : t.expression->type() == KeyType::Numeric  ? 12
+                                                                              : 8;
+        td.entries.reserve(t.index->size());
+        const bool character = t.expression->type() == KeyType::Character;
+        t.index->forEach([&](uint32_t r) {
+            mdx::TagData::Entry e;
+            const RecordView rec = record(r);
+            if (character)
+                e.key = t.expression->evaluate(rec);
+            else
+                e.value = t.expression->numericValue(rec);
+            e.recno = r;
+            td.entries.push_back(std::move(e));
+        });
+        data.push_back(std::move(td));
+    }
+    mdx::write(mdxPath(), QFileInfo(m_path).completeBaseName(), data);
+    m_tagsDirty = false;
+}
+
+// ---------------------------------------------------------------- cursor
+
+bool Table::visible(uint32_t recno) const {
+    if (recno < 1 || recno > recordCount())
+        return false;
+    const RecordView rec = record(recno);
+    if (rec.deleted())
+        return false;
+    return !(m_filtered && m_filter && !m_filter->matches(rec));
+}
+
+void Table::moveTo(uint32_t recno) {
+    m_recno = recno;
+    if (recno == 0)
+        m_eof = m_bof = true;
+}
+
+// Finds the first visible row from one end, or the next one from the current row.
+void Table::seekVisible(bool forward, bool fromEnd) {
+    OrderedIndex* index = activeIndex();
+    uint32_t found = 0;
+    if (index) {
+        OrderedIndex::Pos pos;
+        bool ok;
+        if (fromEnd) {
+            ok = forward ? index->first(pos) : index->last(pos);
+        } else {
+            ok = m_recno != 0 && index->find(m_recno, pos);
+            if (ok)
+                ok = forward ? index->next(pos) : index->prior(pos);
+        }
+        while (ok) {
+            const uint32_t r = index->at(pos);
+            if (visible(r)) {
+                found = r;
+                break;
+            }
+            ok = forward ? index->next(pos) : index->prior(pos);
+        }
+    } else {
+        const uint32_t count = recordCount();
+        if (forward) {
+            for (uint32_t r = fromEnd ? 1 : m_recno + 1; r <= count; ++r) {
+                if (visible(r)) {
+                    found = r;
+                    break;
+                }
+            }
+        } else {
+            for (uint32_t r = fromEnd ? count : (m_recno == 0 ? 0 : m_recno - 1); r >= 1; --r) {
+                if (visible(r)) {
+                    found = r;
+                    break;
+                }
+            }
+        }
+    }
+    if (fromEnd) {
+        m_recno = found;
+        m_eof = found == 0 || !forward;
+        m_bof = found == 0 || forward;
+        return;
+    }
+    if (found) {
+        m_recno = found;
+        m_eof = m_bof = false;
+    } else if (forward) {
+        m_eof = true;
+    } else {
+        m_bof = true;
+    }
+}
+
+void Table::first() {
+    if (m_state != State::Browse)
+        cancel();
+    seekVisible(true, true);
+}
+
+void Table::last() {
+    if (m_state != State::Browse)
+        cancel();
+    seekVisible(false, true);
+}
+
+void Table::next() {
+    if (m_state != State::Browse)
+        post();
+    if (m_recno == 0) {
+        m_eof = true;
+        return;
+    }
+    seekVisible(true, false);
+}
+
+void Table::prior() {
+    if (m_state != State::Browse)
+        post();
+    if (m_recno == 0) {
+        m_bof = true;
+        return;
+    }
+    seekVisible(false, false);
+}
+
+bool Table::isEmpty() const {
+    if (m_recno != 0 && visible(m_recno))
+        return false;
+    if (!m_filtered && !activeIndex())
+        return m_liveCount == 0;
+    for (uint32_t r = 1; r <= recordCount(); ++r) {
+        if (visible(r))
+            return false;
+    }
+    return true;
+}
+
+bool Table::gotoBookmark(uint32_t recno) {
+    if (!visible(recno))
+        return false;
+    if (m_state != State::Browse)
+        cancel();
+    m_recno = recno;
+    m_eof = m_bof = false;
+    return true;
+}
+
+// ---------------------------------------------------------------- current row
+
+RecordView Table::current() const {
+    if (m_state != State::Browse)
+        return RecordView(schema(), m_buffer.data());
+    if (m_recno == 0)
+        throw Error(QStringLiteral("No current record in %1").arg(QFileInfo(m_path).fileName()));
+    return record(m_recno);
+}
+
+QVariant Table::value(QStringView fieldName) const { return current().value(schema().require(fieldName)); }
+QString Table::text(QStringView fieldName) const { return current().text(schema().require(fieldName)); }
+double Table::number(QStringView fieldName) const { return current().number(schema().require(fieldName)); }
+QDate Table::date(QStringView fieldName) const { return current().date(schema().require(fieldName)); }
+bool Table::isBlank(QStringView fieldName) const { return current().isBlank(schema().require(fieldName)); }
+
+// ---------------------------------------------------------------- editing
+
+void Table::append() {
+    if (m_state != State::Browse)
+        cancel();
+    m_buffer.assign(m_header.recordLength, ' ');
+    m_state = State::Insert;
+}
+
+void Table::edit() {
+    if (m_state != State::Browse)
+        return;
+    if (m_recno == 0)
+        throw Error(QStringLiteral("No current record to edit in %1").arg(QFileInfo(m_path).fileName()));
+    const RecordView rec = record(m_recno);
+    m_buffer.assign(rec.data(), rec.data() + m_header.recordLength);
+    m_state = State::Edit;
+}
+
+void Table::setValue(QStringView fieldName, const QVariant& value) { setValue(schema().require(fieldName), value); }
+
+void Table::setValue(int field, const QVariant& value) {
+    if (m_state == State::Browse)
+        edit();
+    const FieldDef& f = schema().at(field);
+    codec::writeValue(m_buffer.data() + f.offset, f, value);
+}
+
+void Table::post() {
+    if (m_state == State::Browse)
+        return;
+    const size_t len = m_header.recordLength;
+    if (m_state == State::Insert) {
+        m_buffer[0] = ' ';
+        m_rows.insert(m_rows.end(), m_buffer.begin(), m_buffer.end());
+        const uint32_t recno = recordCount();
+        m_state = State::Browse;
+        try {
+            writeRecord(recno);
+            writeHeaderCountAndEof();
+        } catch (...) {
+            m_rows.resize(m_rows.size() - len);
+            throw;
+        }
+        ++m_liveCount;
+        indexInsert(recno);
+        m_recno = recno;
+        m_eof = m_bof = false;
+    } else {
+        char* row = m_rows.data() + size_t(m_recno - 1) * len;
+        std::vector<char> old(row, row + len);
+        std::memcpy(row, m_buffer.data(), len);
+        m_state = State::Browse;
+        try {
+            writeRecord(m_recno);
+            writeHeaderCountAndEof();
+        } catch (...) {
+            std::memcpy(row, old.data(), len);
+            throw;
+        }
+        indexUpdate(m_recno, old.data());
+    }
+    markTagsDirty();
+    ++m_version;
+}
+
+void Table::cancel() {
+    m_state = State::Browse;
+    m_buffer.clear();
+}
+
+void Table::remove() {
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    cancel();
+    if (m_recno == 0 || record(m_recno).deleted())
+        throw Error(QStringLiteral("No current record to delete in %1").arg(QFileInfo(m_path).fileName()));
+    const uint32_t recno = m_recno;
+    m_rows[size_t(recno - 1) * m_header.recordLength] = '*';
+    try {
+        writeRecord(recno);
+        writeHeaderCountAndEof();
+    } catch (...) {
+        m_rows[size_t(recno - 1) * m_header.recordLength] = ' ';
+        throw;
+    }
+    --m_liveCount;
+    markTagsDirty();
+    ++m_version;
+    // The next visible row becomes current; at the end, the last one.
+    seekVisible(true, false);
+    if (m_recno == recno || m_eof) {
+        m_recno = recno;
+        seekVisible(false, false);
+        if (m_recno == recno) {
+            m_recno = 0;
+            m_eof = m_bof = true;
+        } else {
+            m_eof = true;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- search
+
+namespace {
+
+struct Criterion {
+    int field;
+    FieldType type;
+    std::string bytes; // expected bytes (character: trimmed text; date: YYYYMMDD)
+    QString folded;    // lower-case text for case-insensitive matching
+    double number = 0;
+    bool blank = false;
+};
+
+} // namespace
+
+bool Table::locate(const QString& fieldNames, const std::vector<QVariant>& values, LocateOptions options) {
+    const QStringList names = fieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (names.isEmpty() || size_t(names.size()) != values.size())
+        throw Error(QStringLiteral("Locate needs one value per field (%1)").arg(fieldNames));
+    const bool partial = options & int(LocateOption::PartialKey);
+    const bool caseless = options & int(LocateOption::CaseInsensitive);
+    std::vector<Criterion> criteria;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        Criterion c;
+        c.field = schema().require(names[i]);
+        const FieldDef& f = schema().at(c.field);
+        c.type = f.type;
+        const QVariant& v = values[size_t(i)];
+        c.blank = v.isNull() || v.toString().trimmed().isEmpty();
+        if (f.type == FieldType::Date) {
+            std::string d(8, ' ');
+            if (!c.blank)
+                codec::writeValue(d.data(), FieldDef{f.name, FieldType::Date, 8, 0, 0, false}, v);
+            c.bytes = d;
+        } else if (f.type == FieldType::Numeric || f.type == FieldType::Float) {
+            c.number = v.toDouble();
+        } else {
+            QString t = v.toString();
+            while (t.endsWith(QLatin1Char(' ')))
+                t.chop(1);
+            c.bytes = cp852::encode(t);
+            c.folded = t.toLower();
+        }
+        criteria.push_back(std::move(c));
+    }
+    const auto matches = [&](const RecordView& rec) {
+        for (const Criterion& c : criteria) {
+            const std::string_view raw = rec.raw(c.field);
+            if (c.blank) {
+                if (!codec::isBlank(raw) && !partial)
+                    return false;
+                continue;
+            }
+            switch (c.type) {
+            case FieldType::Numeric:
+            case FieldType::Float: {
+                bool ok = false;
+                const double n = codec::parseNumber(raw, &ok);
+                if (!ok || n != c.number)
+                    return false;
+                break;
+            }
+            case FieldType::Date:
+                if (raw != c.bytes)
+                    return false;
+                break;
+            default: {
+                const std::string_view t = codec::trimmed(raw, c.type);
+                if (caseless) {
+                    const QString text = cp852::decode(t).toLower();
+                    if (partial ? !text.startsWith(c.folded) : text != c.folded)
+                        return false;
+                } else if (partial) {
+                    if (t.substr(0, c.bytes.size()) != c.bytes)
+                        return false;
+                } else if (t != c.bytes) {
+                    return false;
+                }
+            }
+            }
+        }
+        return true;
+    };
+    if (m_state != State::Browse)
+        cancel();
+    // Walk in the current order so that the first match is the one the user sees first.
+    const uint32_t saved = m_recno;
+    const bool savedEof = m_eof, savedBof = m_bof;
+    seekVisible(true, true);
+    while (m_recno != 0 && !m_eof) {
+        if (matches(record(m_recno)))
+            return true;
+        seekVisible(true, false);
+    }
+    m_recno = saved;
+    m_eof = savedEof;
+    m_bof = savedBof;
+    return false;
+}
+
+QVariant Table::lookup(const QString& fieldNames, const std::vector<QVariant>& values, const QString& resultField) {
+    const uint32_t saved = m_recno;
+    const bool savedEof = m_eof, savedBof = m_bof;
+    QVariant result;
+    if (locate(fieldNames, values))
+        result = value(resultField);
+    m_recno = saved;
+    m_eof = savedEof;
+    m_bof = savedBof;
+    return result;
+}
+
+// ---------------------------------------------------------------- filter
+
+void Table::setFilter(const QString& text) {
+    if (text.trimmed().isEmpty()) {
+        m_filter.reset();
+    } else {
+        m_filter = std::make_unique<FilterExpression>(text, schema(), m_filterCaseInsensitive);
+    }
+    m_filterText = text;
+    ++m_version;
+    if (m_filtered)
+        first();
+}
+
+void Table::setFiltered(bool on) {
+    m_filtered = on;
+    ++m_version;
+    first();
+}
+
+void Table::setFilterCaseInsensitive(bool on) {
+    m_filterCaseInsensitive = on;
+    if (!m_filterText.trimmed().isEmpty())
+        m_filter = std::make_unique<FilterExpression>(m_filterText, schema(), on);
+}
+
+} // namespace dbf

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "expression.h"
+#include "field.h"
+#include "header.h"
+#include "record.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace dbf {
+
+class OrderedIndex;
+
+struct TagInfo {
+    QString name;
+    QString expression;
+};
+
+enum class LocateOption { PartialKey = 1, CaseInsensitive = 2 };
+using LocateOptions = int;
+
+// One dBase table, opened exclusively (an OS lock on the file) for the lifetime of the object. Rows are
+// held in memory; every post writes the record, the header's count and date and the end-of-file byte
+// through to the file at once. Tags are kept as ordered indexes in memory and written to the .mdx when
+// tags change, after a pack and on close.
+//
+// The cursor moves in the order of the active tag (record order without one), skipping deleted rows and,
+// while the filter is on, rows it rejects.
+class Table {
+public:
+    enum class State { Browse, Edit, Insert };
+
+    // Opens an existing file. Throws dbf::Error when the file is missing, locked by another open, or
+    // unreadable.
+    static std::unique_ptr<Table> open(const QString& path);
+    // Creates a level 4 table (version 0x03, language driver 0x22) with the given fields and opens it.
+    // An existing file (and its .mdx) is replaced.
+    static std::unique_ptr<Table> create(const QString& path, const std::vector<FieldDef>& fields);
+
+    ~Table(); // writes the .mdx when tags changed, releases the lock
+
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    const QString& path() const { return m_path; }
+    QString mdxPath() const;
+    const Header& header() const { return m_header; }
+    const Schema& schema() const { return m_header.schema; }
+    int level() const;
+    int fieldIndex(QStringView name) const { return schema().indexOf(name); }
+    const FieldDef& field(QStringView name) const { return schema().at(schema().require(name)); }
+
+    // --- whole-table operations
+    uint32_t recordCount() const; // physical rows, deleted included
+    uint32_t liveCount() const;   // rows not deleted
+    RecordView record(uint32_t recno) const; // 1-based, deleted rows too
+    void pack();    // drops deleted rows, rewrites the file and the tags
+    void empty();   // removes all rows
+    // Appends every row of `source` whose fields match this table's in order (by position).
+    void appendAll(const Table& source);
+    // Appends rows given as values in this table's field order.
+    void appendRow(const std::vector<QVariant>& values);
+
+    // --- tags
+    std::vector<TagInfo> tags() const;
+    void addTag(const QString& name, const QString& expression); // replaces a tag of the same name
+    void dropAllTags();
+    void setActiveTag(const QString& name); // empty: record order; throws for an unknown tag
+    QString activeTag() const;
+    // Recnos of live rows whose key under `tag` starts with the given key bytes, in index order.
+    std::vector<uint32_t> seekAll(const QString& tag, const std::string& keyPrefix) const;
+    const KeyExpression* tagExpression(const QString& name) const;
+    void writeMdx(); // writes the .mdx now (also done on close when tags changed)
+
+    // --- cursor
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    bool isEmpty() const; // no visible row
+    uint32_t recNo() const { return m_recno; } // 0 when there is no current row
+    uint32_t bookmark() const { return m_recno; }
+    bool gotoBookmark(uint32_t recno); // false when the row is gone or not visible
+    void refresh() {}                  // rows are always current; kept for the callers' sake
+
+    // --- current row
+    RecordView current() const; // the edit buffer while editing or inserting
+    QVariant value(QStringView fieldName) const;
+    QString text(QStringView fieldName) const;
+    double number(QStringView fieldName) const;
+    QDate date(QStringView fieldName) const;
+    bool isBlank(QStringView fieldName) const;
+
+    // --- editing
+    State state() const { return m_state; }
+    void append(); // blank buffer; post adds it at the end
+    void insert() { append(); }
+    void edit();
+    void setValue(QStringView fieldName, const QVariant& value); // starts edit() in Browse state
+    void setValue(int field, const QVariant& value);
+    void post();
+    void cancel();
+    void remove(); // deletes the current row (deletion flag), moves to the next visible row
+
+    // --- search
+    bool locate(const QString& fieldNames, const std::vector<QVariant>& values, LocateOptions options = 0);
+    QVariant lookup(const QString& fieldNames, const std::vector<QVariant>& values, const QString& resultField);
+
+    // --- filter
+    void setFilter(const QString& text); // compiles now; throws dbf::Error for a bad expression
+    const QString& filter() const { return m_filterText; }
+    void setFiltered(bool on);
+    bool filtered() const { return m_filtered; }
+    void setFilterCaseInsensitive(bool on);
+
+    // Mutation counter: changes whenever rows or order change (for callers that cache positions).
+    uint64_t version() const { return m_version; }
+
+private:
+    Table() = default;
+    void load();
+    void lockFile();
+    void writeRecord(uint32_t recno);
+    void writeHeaderCountAndEof();
+    void rewriteWholeFile();
+    bool visible(uint32_t recno) const;
+    void moveTo(uint32_t recno); // sets the cursor on a row, or to eof when 0
+    void seekVisible(bool forward, bool fromEnd);
+    void indexInsert(uint32_t recno);
+    void indexUpdate(uint32_t recno, const char* oldRecord);
+    void rebuildIndexes();
+    OrderedIndex* activeIndex() const;
+    void markTagsDirty();
+    void readMdxTags();
+    void setIndexFlags();
+
+    QString m_path;
+    int m_fd = -1;
+    Header m_header;
+    std::vector<char> m_rows; // recordCount * recordLength bytes
+    uint32_t m_liveCount = 0;
+
+    struct Tag {
+        QString name;
+        std::unique_ptr<KeyExpression> expression;
+        std::unique_ptr<OrderedIndex> index;
+    };
+    std::vector<Tag> m_tags;
+    int m_activeTag = -1;
+    bool m_tagsDirty = false;
+
+    uint32_t m_recno = 0;
+    bool m_eof = true;
+    bool m_bof = true;
+    State m_state = State::Browse;
+    std::vector<char> m_buffer;
+
+    QString m_filterText;
+    std::unique_ptr<FilterExpression> m_filter;
+    bool m_filtered = false;
+    bool m_filterCaseInsensitive = false;
+
+    uint64_t m_version = 0;
+};
+
+} // namespace dbf
