@@ -20,7 +20,7 @@ struct FieldDef {
     FieldType type = FieldType::Character;
     int width = 0;
     int decimals = 0;
-    int offset = 0; // byte offset inside the record; the deletion flag is byte 0
+    int offset = 0;       // byte offset inside the record; the deletion flag is byte 0
     bool indexed = false; // descriptor byte 31 (production index tag flag)
 };
 

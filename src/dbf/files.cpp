@@ -19,7 +19,9 @@ QString resolveCase(const QString& path) {
     return path;
 }
 
-bool existsNoCase(const QString& path) { return QFileInfo::exists(resolveCase(path)); }
+bool existsNoCase(const QString& path) {
+    return QFileInfo::exists(resolveCase(path));
+}
 
 QString siblingWithSuffix(const QString& path, const QString& suffix) {
     const QFileInfo info(path);

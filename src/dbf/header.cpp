@@ -129,8 +129,8 @@ Header parseHeader(const char* data, size_t size) {
     while (!fields.empty() && fields.back().offset + fields.back().width > h.recordLength)
         fields.pop_back();
     if (fields.empty())
-        throw Error(QStringLiteral("Not a dBase table: the record length %1 is shorter than its fields")
-                        .arg(h.recordLength));
+        throw Error(
+            QStringLiteral("Not a dBase table: the record length %1 is shorter than its fields").arg(h.recordLength));
     h.schema = Schema(std::move(fields), h.recordLength);
     return h;
 }

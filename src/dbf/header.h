@@ -17,7 +17,7 @@ struct Header {
     uint32_t recordCount = 0;
     uint16_t headerLength = 0;
     uint16_t recordLength = 0;
-    bool productionIndex = false; // byte 28
+    bool productionIndex = false;     // byte 28
     unsigned char languageDriver = 0; // byte 29
     Schema schema;
 };

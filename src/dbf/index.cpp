@@ -67,9 +67,8 @@ void OrderedIndex::build(uint32_t count) {
 
 bool OrderedIndex::lowerBound(const char* key, uint32_t recno, Pos& pos) const {
     // First block whose last entry is not below the probe.
-    auto bit = std::partition_point(m_blocks.begin(), m_blocks.end(), [&](const std::vector<uint32_t>& b) {
-        return lessKey(b.back(), key, recno);
-    });
+    auto bit = std::partition_point(m_blocks.begin(), m_blocks.end(),
+                                    [&](const std::vector<uint32_t>& b) { return lessKey(b.back(), key, recno); });
     if (bit == m_blocks.end())
         return false;
     auto eit = std::partition_point(bit->begin(), bit->end(), [&](uint32_t r) { return lessKey(r, key, recno); });

@@ -13,7 +13,9 @@ namespace codec {
 
 namespace {
 
-bool isPad(char c) { return c == ' ' || c == '\0'; }
+bool isPad(char c) {
+    return c == ' ' || c == '\0';
+}
 
 QDate dateFromText(QStringView text) {
     QString digits;
@@ -103,7 +105,9 @@ QDate parseDate(std::string_view raw) {
     return QDate(parts[0], parts[1], parts[2]);
 }
 
-void writeBlank(char* out, const FieldDef& f) { std::memset(out, ' ', size_t(f.width)); }
+void writeBlank(char* out, const FieldDef& f) {
+    std::memset(out, ' ', size_t(f.width));
+}
 
 void writeText(char* out, const FieldDef& f, QStringView text) {
     switch (f.type) {
@@ -231,9 +235,13 @@ QString RecordView::text(int field) const {
     return cp852::decode(codec::trimmed(raw(field), f.type));
 }
 
-double RecordView::number(int field) const { return codec::parseNumber(raw(field)); }
+double RecordView::number(int field) const {
+    return codec::parseNumber(raw(field));
+}
 
-QDate RecordView::date(int field) const { return codec::parseDate(raw(field)); }
+QDate RecordView::date(int field) const {
+    return codec::parseDate(raw(field));
+}
 
 QVariant RecordView::value(int field) const {
     const FieldDef& f = m_schema->at(field);

@@ -20,7 +20,9 @@ namespace dbf {
 
 namespace {
 
-QString osError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString osError() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 void writeAll(int fd, const char* data, size_t size, off_t offset, const QString& path) {
     while (size > 0) {
@@ -212,7 +214,9 @@ void Table::readMdxTags() {
     rebuildIndexes();
 }
 
-QString Table::mdxPath() const { return siblingWithSuffix(m_path, QStringLiteral(".mdx")); }
+QString Table::mdxPath() const {
+    return siblingWithSuffix(m_path, QStringLiteral(".mdx"));
+}
 
 int Table::level() const {
     return tableLevel(m_header.version, m_header.languageDriver, m_header.productionIndex);
@@ -220,9 +224,13 @@ int Table::level() const {
 
 // ---------------------------------------------------------------- rows
 
-uint32_t Table::recordCount() const { return uint32_t(m_rows.size() / m_header.recordLength); }
+uint32_t Table::recordCount() const {
+    return uint32_t(m_rows.size() / m_header.recordLength);
+}
 
-uint32_t Table::liveCount() const { return m_liveCount; }
+uint32_t Table::liveCount() const {
+    return m_liveCount;
+}
 
 RecordView Table::record(uint32_t recno) const {
     if (recno < 1 || recno > recordCount())
@@ -459,7 +467,9 @@ void Table::setActiveTag(const QString& name) {
     ++m_version;
 }
 
-QString Table::activeTag() const { return m_activeTag >= 0 ? m_tags[size_t(m_activeTag)].name : QString(); }
+QString Table::activeTag() const {
+    return m_activeTag >= 0 ? m_tags[size_t(m_activeTag)].name : QString();
+}
 
 OrderedIndex* Table::activeIndex() const {
     return m_activeTag >= 0 ? m_tags[size_t(m_activeTag)].index.get() : nullptr;
@@ -566,8 +576,8 @@ void Table::writeMdx() {
         td.definition.expression = t.expression->text();
         td.definition.keyType = t.expression->type();
         td.definition.keyLength = t.expression->type() == KeyType::Character ? t.expression->length()
-                                  : t.expression->type() == KeyType::Numeric  ? 12
-                                                                              : 8;
+                                  : t.expression->type() == KeyType::Numeric ? 12
+                                                                             : 8;
         td.entries.reserve(t.index->size());
         const bool character = t.expression->type() == KeyType::Character;
         t.index->forEach([&](uint32_t r) {
@@ -723,11 +733,21 @@ RecordView Table::current() const {
     return record(m_recno);
 }
 
-QVariant Table::value(QStringView fieldName) const { return current().value(schema().require(fieldName)); }
-QString Table::text(QStringView fieldName) const { return current().text(schema().require(fieldName)); }
-double Table::number(QStringView fieldName) const { return current().number(schema().require(fieldName)); }
-QDate Table::date(QStringView fieldName) const { return current().date(schema().require(fieldName)); }
-bool Table::isBlank(QStringView fieldName) const { return current().isBlank(schema().require(fieldName)); }
+QVariant Table::value(QStringView fieldName) const {
+    return current().value(schema().require(fieldName));
+}
+QString Table::text(QStringView fieldName) const {
+    return current().text(schema().require(fieldName));
+}
+double Table::number(QStringView fieldName) const {
+    return current().number(schema().require(fieldName));
+}
+QDate Table::date(QStringView fieldName) const {
+    return current().date(schema().require(fieldName));
+}
+bool Table::isBlank(QStringView fieldName) const {
+    return current().isBlank(schema().require(fieldName));
+}
 
 // ---------------------------------------------------------------- editing
 
@@ -748,7 +768,9 @@ void Table::edit() {
     m_state = State::Edit;
 }
 
-void Table::setValue(QStringView fieldName, const QVariant& value) { setValue(schema().require(fieldName), value); }
+void Table::setValue(QStringView fieldName, const QVariant& value) {
+    setValue(schema().require(fieldName), value);
+}
 
 void Table::setValue(int field, const QVariant& value) {
     if (m_state == State::Browse)

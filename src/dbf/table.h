@@ -58,11 +58,11 @@ public:
     const FieldDef& field(QStringView name) const { return schema().at(schema().require(name)); }
 
     // --- whole-table operations
-    uint32_t recordCount() const; // physical rows, deleted included
-    uint32_t liveCount() const;   // rows not deleted
+    uint32_t recordCount() const;            // physical rows, deleted included
+    uint32_t liveCount() const;              // rows not deleted
     RecordView record(uint32_t recno) const; // 1-based, deleted rows too
-    void pack();    // drops deleted rows, rewrites the file and the tags
-    void empty();   // removes all rows
+    void pack();                             // drops deleted rows, rewrites the file and the tags
+    void empty();                            // removes all rows
     // Appends every row of `source` whose fields match this table's in order (by position).
     void appendAll(const Table& source);
     // Appends rows given as values in this table's field order.
@@ -86,7 +86,7 @@ public:
     void prior();
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
-    bool isEmpty() const; // no visible row
+    bool isEmpty() const;                      // no visible row
     uint32_t recNo() const { return m_recno; } // 0 when there is no current row
     uint32_t bookmark() const { return m_recno; }
     bool gotoBookmark(uint32_t recno); // false when the row is gone or not visible

@@ -33,7 +33,7 @@ TEST(Codepage852, UpperHalfMatchesSystemDecoderBothWays) {
 TEST(Codepage852, HungarianTextRoundTripsAndUnknownBecomesQuestionMark) {
     const QString text = QStringLiteral("Árvíztűrő tükörfúrógép ÁRVÍZTŰRŐ TÜKÖRFÚRÓGÉP");
     const std::string bytes = dbf::cp852::encode(text);
-    EXPECT_EQ(uchar(bytes[0]), 0xB5);                       // Á
+    EXPECT_EQ(uchar(bytes[0]), 0xB5); // Á
     EXPECT_EQ(dbf::cp852::decode(bytes), text);
     EXPECT_EQ(dbf::cp852::encode(QStringLiteral("€x")), "?x"); // no euro sign in 852
 }

@@ -12,17 +12,23 @@ using dbf::FieldType;
 
 namespace {
 
-FieldDef C(const char* n, int w) { return {QString::fromLatin1(n), FieldType::Character, w, 0}; }
-FieldDef D(const char* n) { return {QString::fromLatin1(n), FieldType::Date, 8, 0}; }
-FieldDef N(const char* n, int w, int d = 0) { return {QString::fromLatin1(n), FieldType::Numeric, w, d}; }
+FieldDef C(const char* n, int w) {
+    return {QString::fromLatin1(n), FieldType::Character, w, 0};
+}
+FieldDef D(const char* n) {
+    return {QString::fromLatin1(n), FieldType::Date, 8, 0};
+}
+FieldDef N(const char* n, int w, int d = 0) {
+    return {QString::fromLatin1(n), FieldType::Numeric, w, d};
+}
 
 // The sheet header table's field list, in order.
 std::vector<FieldDef> lapFields() {
-    return {C("IDOSZAK", 7), C("INTKOD", 4),  C("FINKOD", 9),    C("SORSZ", 5),  C("RESZ", 1),    C("TAJ", 9),
-            C("KOZIGKOD", 7), C("TPOTL", 1),  C("BNOKI", 5),     C("BNOROV", 5), D("ELB"),        N("APNAP", 3),
-            C("BNOFO", 5),    C("BNOMELL", 5), C("BNOELL", 5),   C("ORVOSKOD", 6), C("ORVTIP", 1), N("ELSZVIZ", 3),
-            N("ELSZAM", 3),   D("LEZDAT"),    C("TEVKODOK", 34), C("APTAJ1", 9), C("APTAJ2", 9),  C("AZTIP", 1),
-            C("TERKAT", 2),   C("ALLAMP", 3), N("SZVIZ", 2),     C("TELE", 1),   C("JELOLES", 1), C("ELKULDVE", 7),
+    return {C("IDOSZAK", 7),  C("INTKOD", 4),  C("FINKOD", 9),    C("SORSZ", 5),    C("RESZ", 1),    C("TAJ", 9),
+            C("KOZIGKOD", 7), C("TPOTL", 1),   C("BNOKI", 5),     C("BNOROV", 5),   D("ELB"),        N("APNAP", 3),
+            C("BNOFO", 5),    C("BNOMELL", 5), C("BNOELL", 5),    C("ORVOSKOD", 6), C("ORVTIP", 1),  N("ELSZVIZ", 3),
+            N("ELSZAM", 3),   D("LEZDAT"),     C("TEVKODOK", 34), C("APTAJ1", 9),   C("APTAJ2", 9),  C("AZTIP", 1),
+            C("TERKAT", 2),   C("ALLAMP", 3),  N("SZVIZ", 2),     C("TELE", 1),     C("JELOLES", 1), C("ELKULDVE", 7),
             C("ALLAPOT", 1),  C("MODTIPUS", 1)};
 }
 
@@ -88,7 +94,7 @@ TEST(Header, TableLevelRule) {
         unsigned char version, driver;
         bool mdx;
         int level;
-    } cases[] = {{0x03, 0x22, false, 4}, {0x03, 0x00, true, 4}, {0x03, 0x00, false, 3}, {0x83, 0x00, false, 3},
+    } cases[] = {{0x03, 0x22, false, 4}, {0x03, 0x00, true, 4},  {0x03, 0x00, false, 3}, {0x83, 0x00, false, 3},
                  {0x8B, 0x64, false, 4}, {0x04, 0x00, false, 7}, {0x8C, 0x22, true, 7}};
     for (const auto& c : cases)
         EXPECT_EQ(dbf::tableLevel(c.version, c.driver, c.mdx), c.level) << int(c.version);

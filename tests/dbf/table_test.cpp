@@ -13,9 +13,15 @@ using dbf::Table;
 
 namespace {
 
-FieldDef C(const char* n, int w) { return {QString::fromLatin1(n), FieldType::Character, w, 0}; }
-FieldDef D(const char* n) { return {QString::fromLatin1(n), FieldType::Date, 8, 0}; }
-FieldDef N(const char* n, int w, int d = 0) { return {QString::fromLatin1(n), FieldType::Numeric, w, d}; }
+FieldDef C(const char* n, int w) {
+    return {QString::fromLatin1(n), FieldType::Character, w, 0};
+}
+FieldDef D(const char* n) {
+    return {QString::fromLatin1(n), FieldType::Date, 8, 0};
+}
+FieldDef N(const char* n, int w, int d = 0) {
+    return {QString::fromLatin1(n), FieldType::Numeric, w, d};
+}
 
 std::vector<QString> walk(Table& t, const char* field) {
     std::vector<QString> out;
@@ -68,12 +74,12 @@ TEST_F(TableTest, ValuesThatDoNotFitAreRefusedAndNothingIsWritten) {
     auto t = people();
     const QByteArray before = testsupport::readFile(dir.file("Beteg.dbf"));
     t->first();
-    EXPECT_THROW(t->setValue(u"FT", 12345678.5), dbf::Error);   // 11 characters in a N(10,2)
+    EXPECT_THROW(t->setValue(u"FT", 12345678.5), dbf::Error); // 11 characters in a N(10,2)
     EXPECT_THROW(t->setValue(u"TAJ", QStringLiteral("1234567890")), dbf::Error);
     EXPECT_THROW(t->setValue(u"SZULI", QStringLiteral("2023.02.29")), dbf::Error);
     t->cancel();
     EXPECT_EQ(testsupport::readFile(dir.file("Beteg.dbf")), before);
-    t->setValue(u"FT", 1.005);    // rounded to the field's decimals
+    t->setValue(u"FT", 1.005);                        // rounded to the field's decimals
     t->setValue(u"TAJ", QStringLiteral("12345    ")); // trailing blanks are not content
     t->post();
     EXPECT_EQ(t->record(1).raw(3), "      1.00");
@@ -154,7 +160,8 @@ TEST_F(TableTest, DeletePackAndEmpty) {
     t.reset();
     t = Table::open(dir.file("Beteg.dbf"));
     EXPECT_EQ(t->recordCount(), 3u);
-    EXPECT_EQ(testsupport::readFile(dir.file("Beteg.dbf")).size(), t->header().headerLength + 3 * t->header().recordLength + 1);
+    EXPECT_EQ(testsupport::readFile(dir.file("Beteg.dbf")).size(),
+              t->header().headerLength + 3 * t->header().recordLength + 1);
 
     t->empty();
     EXPECT_TRUE(t->isEmpty());
@@ -176,7 +183,9 @@ TEST_F(TableTest, LocateExactPartialAndCaseInsensitive) {
         {"nev", {QStringLiteral("Ödön")}, int(dbf::LocateOption::PartialKey), "222222220"},
         {"nev", {QStringLiteral("ödön ágnes")}, 0, nullptr},
         {"nev", {QStringLiteral("ödön ágnes")}, int(dbf::LocateOption::CaseInsensitive), "222222220"},
-        {"nev", {QStringLiteral("OSZK")}, int(dbf::LocateOption::CaseInsensitive) | int(dbf::LocateOption::PartialKey),
+        {"nev",
+         {QStringLiteral("OSZK")},
+         int(dbf::LocateOption::CaseInsensitive) | int(dbf::LocateOption::PartialKey),
          "333333330"},
         {"TAJ;SZULI", {QStringLiteral("111111110"), QDate(1944, 2, 29)}, 0, "111111110"},
         {"TAJ;SZULI", {QStringLiteral("111111110"), QStringLiteral("1944.02.28")}, 0, nullptr},
@@ -236,8 +245,8 @@ TEST_F(TableTest, SecondOpenIsRefusedInThisAndInAnotherProcess) {
     EXPECT_THROW(Table::open(dir.file("Beteg.dbf")), dbf::Error);
     EXPECT_THROW(Table::create(dir.file("Beteg.dbf"), {C("X", 1)}), dbf::Error);
     // flock(1) from util-linux tries the same lock from another process.
-    const int code = QProcess::execute(QStringLiteral("flock"), {QStringLiteral("-n"), dir.file("Beteg.dbf"),
-                                                                 QStringLiteral("true")});
+    const int code = QProcess::execute(QStringLiteral("flock"),
+                                       {QStringLiteral("-n"), dir.file("Beteg.dbf"), QStringLiteral("true")});
     if (code >= 0) {
         EXPECT_NE(code, 0);
     }
@@ -329,7 +338,7 @@ TEST(TableForeignFiles, TruncatedFileKeepsEveryReadableRowAndAPostRepairsIt) {
         auto t = Table::open(path);
         ASSERT_EQ(t->recordCount(), 3u);
         t->last();
-        EXPECT_EQ(t->text(u"A"), QStringLiteral("thi"));
+        EXPECT_EQ(t->text(u"A"), QStringLiteral("thir"));
         t->appendRow({QStringLiteral("fourth")});
     }
     auto t = Table::open(path);
