@@ -360,8 +360,34 @@ void Table::appendAll(const Table& source) {
              off_t(m_header.headerLength + size_t(before) * len), m_path);
     writeHeaderCountAndEof();
     m_liveCount += after - before;
-    for (uint32_t r = before + 1; r <= after; ++r)
-        indexInsert(r);
+    indexAppended(before);
+    markTagsDirty();
+    ++m_version;
+}
+
+void Table::insertRecords(const std::vector<std::vector<QVariant>>& rows) {
+    if (rows.empty())
+        return;
+    const size_t len = m_header.recordLength;
+    std::vector<char> bytes(rows.size() * len, ' ');
+    for (size_t r = 0; r < rows.size(); ++r) {
+        char* row = bytes.data() + r * len;
+        for (size_t i = 0; i < rows[r].size() && int(i) < schema().count(); ++i) {
+            const FieldDef& f = schema().at(int(i));
+            codec::writeValue(row + f.offset, f, rows[r][i]);
+        }
+    }
+    const uint32_t before = recordCount();
+    m_rows.insert(m_rows.end(), bytes.begin(), bytes.end());
+    try {
+        writeAll(m_fd, bytes.data(), bytes.size(), off_t(m_header.headerLength + size_t(before) * len), m_path);
+        writeHeaderCountAndEof();
+    } catch (...) {
+        m_rows.resize(size_t(before) * len);
+        throw;
+    }
+    m_liveCount += uint32_t(rows.size());
+    indexAppended(before);
     markTagsDirty();
     ++m_version;
 }
@@ -545,6 +571,17 @@ void Table::indexInsert(uint32_t recno) {
         t.expression->sortKey(record(recno), t.index->keyOf(recno));
         t.index->insert(recno);
     }
+}
+
+void Table::indexAppended(uint32_t before) {
+    const uint32_t after = recordCount();
+    // Many rows at once: sorting anew is cheaper than inserting one by one.
+    if (after - before > 4096 && after - before > before / 8) {
+        rebuildIndexes();
+        return;
+    }
+    for (uint32_t r = before + 1; r <= after; ++r)
+        indexInsert(r);
 }
 
 void Table::indexUpdate(uint32_t recno, const char* /*oldRecord*/) {
@@ -779,42 +816,90 @@ void Table::setValue(int field, const QVariant& value) {
     codec::writeValue(m_buffer.data() + f.offset, f, value);
 }
 
+uint32_t Table::appendBytes(const char* bytes) {
+    const size_t len = m_header.recordLength;
+    m_rows.insert(m_rows.end(), bytes, bytes + len);
+    m_rows[m_rows.size() - len] = ' ';
+    const uint32_t recno = recordCount();
+    try {
+        writeRecord(recno);
+        writeHeaderCountAndEof();
+    } catch (...) {
+        m_rows.resize(m_rows.size() - len);
+        throw;
+    }
+    ++m_liveCount;
+    indexInsert(recno);
+    markTagsDirty();
+    ++m_version;
+    return recno;
+}
+
+void Table::replaceRow(uint32_t recno, const char* bytes) {
+    const size_t len = m_header.recordLength;
+    char* row = m_rows.data() + size_t(recno - 1) * len;
+    std::vector<char> old(row, row + len);
+    std::memcpy(row, bytes, len);
+    try {
+        writeRecord(recno);
+        writeHeaderCountAndEof();
+    } catch (...) {
+        std::memcpy(row, old.data(), len);
+        throw;
+    }
+    indexUpdate(recno, old.data());
+    markTagsDirty();
+    ++m_version;
+}
+
 void Table::post() {
     if (m_state == State::Browse)
         return;
-    const size_t len = m_header.recordLength;
+    // On a write failure the buffer stays, so the caller may correct and post again or cancel.
     if (m_state == State::Insert) {
-        m_buffer[0] = ' ';
-        m_rows.insert(m_rows.end(), m_buffer.begin(), m_buffer.end());
-        const uint32_t recno = recordCount();
-        m_state = State::Browse;
-        try {
-            writeRecord(recno);
-            writeHeaderCountAndEof();
-        } catch (...) {
-            m_rows.resize(m_rows.size() - len);
-            throw;
-        }
-        ++m_liveCount;
-        indexInsert(recno);
-        m_recno = recno;
+        m_recno = appendBytes(m_buffer.data());
         m_eof = m_bof = false;
     } else {
-        char* row = m_rows.data() + size_t(m_recno - 1) * len;
-        std::vector<char> old(row, row + len);
-        std::memcpy(row, m_buffer.data(), len);
-        m_state = State::Browse;
-        try {
-            writeRecord(m_recno);
-            writeHeaderCountAndEof();
-        } catch (...) {
-            std::memcpy(row, old.data(), len);
-            throw;
-        }
-        indexUpdate(m_recno, old.data());
+        replaceRow(m_recno, m_buffer.data());
     }
+    m_state = State::Browse;
+}
+
+void Table::updateRecord(uint32_t recno, const std::vector<std::pair<int, QVariant>>& values) {
+    const RecordView rec = record(recno);
+    std::vector<char> row(rec.data(), rec.data() + m_header.recordLength);
+    for (const auto& [field, value] : values) {
+        const FieldDef& f = schema().at(field);
+        codec::writeValue(row.data() + f.offset, f, value);
+    }
+    if (std::memcmp(row.data(), rec.data(), row.size()) != 0)
+        replaceRow(recno, row.data());
+}
+
+void Table::deleteRecord(uint32_t recno) {
+    if (record(recno).deleted())
+        return;
+    const size_t at = size_t(recno - 1) * m_header.recordLength;
+    m_rows[at] = '*';
+    try {
+        writeRecord(recno);
+        writeHeaderCountAndEof();
+    } catch (...) {
+        m_rows[at] = ' ';
+        throw;
+    }
+    --m_liveCount;
     markTagsDirty();
     ++m_version;
+}
+
+uint32_t Table::insertRecord(const std::vector<QVariant>& values) {
+    std::vector<char> row(m_header.recordLength, ' ');
+    for (size_t i = 0; i < values.size() && int(i) < schema().count(); ++i) {
+        const FieldDef& f = schema().at(int(i));
+        codec::writeValue(row.data() + f.offset, f, values[i]);
+    }
+    return appendBytes(row.data());
 }
 
 void Table::cancel() {
@@ -831,17 +916,7 @@ void Table::remove() {
     if (m_recno == 0 || record(m_recno).deleted())
         throw Error(QStringLiteral("No current record to delete in %1").arg(QFileInfo(m_path).fileName()));
     const uint32_t recno = m_recno;
-    m_rows[size_t(recno - 1) * m_header.recordLength] = '*';
-    try {
-        writeRecord(recno);
-        writeHeaderCountAndEof();
-    } catch (...) {
-        m_rows[size_t(recno - 1) * m_header.recordLength] = ' ';
-        throw;
-    }
-    --m_liveCount;
-    markTagsDirty();
-    ++m_version;
+    deleteRecord(recno);
     // The next visible row becomes current; at the end, the last one.
     seekVisible(true, false);
     if (m_recno == recno || m_eof) {

@@ -111,6 +111,13 @@ public:
     void cancel();
     void remove(); // deletes the current row (deletion flag), moves to the next visible row
 
+    // --- writes by record number that leave the cursor where it is (used by SQL statements)
+    void updateRecord(uint32_t recno, const std::vector<std::pair<int, QVariant>>& values);
+    void deleteRecord(uint32_t recno);
+    uint32_t insertRecord(const std::vector<QVariant>& values); // values in field order; returns the recno
+    // Appends many rows with one write; nothing is appended when a value does not fit.
+    void insertRecords(const std::vector<std::vector<QVariant>>& rows);
+
     // --- search
     bool locate(const QString& fieldNames, const std::vector<QVariant>& values, LocateOptions options = 0);
     QVariant lookup(const QString& fieldNames, const std::vector<QVariant>& values, const QString& resultField);
@@ -130,12 +137,15 @@ private:
     void load();
     void lockFile();
     void writeRecord(uint32_t recno);
+    void replaceRow(uint32_t recno, const char* bytes);
+    uint32_t appendBytes(const char* bytes);
     void writeHeaderCountAndEof();
     void rewriteWholeFile();
     bool visible(uint32_t recno) const;
     void moveTo(uint32_t recno); // sets the cursor on a row, or to eof when 0
     void seekVisible(bool forward, bool fromEnd);
     void indexInsert(uint32_t recno);
+    void indexAppended(uint32_t before);
     void indexUpdate(uint32_t recno, const char* oldRecord);
     void rebuildIndexes();
     OrderedIndex* activeIndex() const;

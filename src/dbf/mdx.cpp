@@ -1,0 +1,696 @@
+#include "mdx.h"
+
+#include "error.h"
+
+#include <QDate>
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <set>
+
+// Layout and every choice made here are described in docs/mdx-format.md.
+namespace dbf::mdx {
+
+namespace {
+
+constexpr uint32_t kPageSize = 512; // pointers in the file count 512-byte pages
+constexpr uint32_t kPagesPerBlock = 2;
+constexpr uint32_t kBlockSize = kPageSize * kPagesPerBlock;
+constexpr uint32_t kHeaderPages = 4; // file header and tag table: 2048 bytes
+constexpr uint32_t kHeaderSize = kHeaderPages * kPageSize;
+constexpr size_t kTagTreeRoot = 512 + 17; // slot 0 of the tag table only anchors the tag name tree
+constexpr size_t kTagTable = 544;
+constexpr size_t kTagEntrySize = 32;
+constexpr int kTagSlots = 48;
+constexpr size_t kMaxTags = 47;
+constexpr int kMaxNameLength = 10;
+constexpr int kMaxCharKey = 100;
+constexpr int kMaxExpression = 220;
+constexpr uint32_t kNodeHeader = 8; // key count, previous node
+constexpr int kBcdLength = 12;
+constexpr int kDateLength = 8;
+constexpr int kBcdBias = 52;
+constexpr int kBcdMaxDigits = 20;
+
+// Tag header offsets.
+constexpr size_t kExpressionOffset = 24;
+constexpr size_t kHasKeysOffset = 246;
+constexpr size_t kFirstLeafOffset = 248;
+constexpr size_t kLastLeafOffset = 252;
+constexpr size_t kTagDateOffset = 257;
+constexpr size_t kSingleFieldOffset = 480;
+
+using Byte = unsigned char;
+
+void put16(char* p, uint32_t v) {
+    p[0] = char(v & 0xFF);
+    p[1] = char((v >> 8) & 0xFF);
+}
+
+void put32(char* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = char((v >> (8 * i)) & 0xFF);
+}
+
+uint32_t get16(const char* p) {
+    auto b = reinterpret_cast<const Byte*>(p);
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8;
+}
+
+uint32_t get32(const char* p) {
+    auto b = reinterpret_cast<const Byte*>(p);
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+// Date keys are IEEE doubles in the file's (little-endian) byte order, whatever the host's.
+void putDouble(char* p, double v) {
+    const auto bits = std::bit_cast<uint64_t>(v);
+    for (int i = 0; i < 8; ++i)
+        p[i] = char((bits >> (8 * i)) & 0xFF);
+}
+
+double getDouble(const char* p) {
+    auto b = reinterpret_cast<const Byte*>(p);
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i)
+        bits = bits << 8 | b[i];
+    return std::bit_cast<double>(bits);
+}
+
+void putDate(char* p, const QDate& date) {
+    p[0] = char(std::clamp(date.year() - 1900, 0, 255));
+    p[1] = char(date.month());
+    p[2] = char(date.day());
+}
+
+// Names and expressions are plain ASCII in dBase; other bytes are shown as U+FFFD rather than guessed.
+QString asciiText(const char* p, size_t maxLength) {
+    QString text;
+    for (size_t i = 0; i < maxLength && p[i] != '\0'; ++i) {
+        const auto b = Byte(p[i]);
+        text.append(b < 0x80 ? QChar(b) : QChar(QChar::ReplacementCharacter));
+    }
+    return text;
+}
+
+void encodeBcdTo(double value, char* out) {
+    std::memset(out, 0, kBcdLength);
+    if (!std::isfinite(value))
+        throw Error(QStringLiteral("Cannot store %1 as a numeric index key").arg(value));
+    if (value == 0) {
+        out[0] = char(kBcdBias);
+        out[1] = 0x01;
+        return;
+    }
+    // Shortest round-trip digits, so 0.1 stays "1" and not 0.1000000000000000055...
+    char text[64];
+    const auto res = std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific);
+    const char* end = res.ptr;
+    const char* e = std::find(static_cast<const char*>(text), end, 'e');
+    std::string digits;
+    for (const char* p = text; p != e; ++p) {
+        if (*p != '.')
+            digits.push_back(*p);
+    }
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    const char* expText = e + 1;
+    if (expText != end && *expText == '+')
+        ++expText;
+    int exponent = 0;
+    std::from_chars(expText, end, exponent);
+
+    // value = 0.d1d2d3... * 10^position
+    const int position = exponent + 1;
+    if (position + kBcdBias < 0 || position + kBcdBias > 255)
+        throw Error(QStringLiteral("Cannot store %1 as a numeric index key: out of range").arg(value));
+    // Whole-number digits are all stored (100 has three digits), trailing fraction zeros are not.
+    const int count = std::min(std::max(int(digits.size()), position), kBcdMaxDigits);
+    out[0] = char(position + kBcdBias);
+    out[1] = char((count << 2) | 0x01 | (value < 0 ? 0x80 : 0));
+    for (int i = 0; i < count; ++i) {
+        const int digit = size_t(i) < digits.size() ? digits[size_t(i)] - '0' : 0;
+        out[2 + i / 2] = char(Byte(out[2 + i / 2]) | (i % 2 == 0 ? digit << 4 : digit));
+    }
+}
+
+struct TagPlan {
+    const TagData* data = nullptr;
+    std::string name;
+    std::string expression;
+    KeyType type = KeyType::Character;
+    uint32_t keyLength = 0;
+    uint32_t itemLength = 0;
+    uint32_t keysPerNode = 0;
+    std::vector<uint32_t> levels; // node counts, leaves first, root last
+    uint32_t nodeCount = 0;
+    uint32_t headerPage = 0;
+
+    uint32_t firstNodePage() const { return headerPage + kPagesPerBlock; }
+    uint32_t rootPage() const { return firstNodePage() + (nodeCount - 1) * kPagesPerBlock; }
+    uint32_t pageCount() const { return (1 + nodeCount) * kPagesPerBlock; }
+};
+
+uint64_t ceilDiv(uint64_t a, uint64_t b) {
+    return (a + b - 1) / b;
+}
+
+// Items spread evenly over nodes, so every node but a lone root is at least half full.
+uint32_t share(uint64_t total, uint64_t nodes, uint64_t index) {
+    return uint32_t(total / nodes + (index < total % nodes ? 1 : 0));
+}
+uint64_t shareStart(uint64_t total, uint64_t nodes, uint64_t index) {
+    return index * (total / nodes) + std::min(index, total % nodes);
+}
+
+TagPlan planTag(const TagData& tag) {
+    const TagDefinition& def = tag.definition;
+    TagPlan plan;
+    plan.data = &tag;
+
+    const QString name = def.name.toUpper();
+    if (name.isEmpty() || name.size() > kMaxNameLength)
+        throw Error(
+            QStringLiteral("Index tag name \"%1\" must have 1 to %2 characters").arg(def.name).arg(kMaxNameLength));
+    for (QChar c : name) {
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'))
+            throw Error(
+                QStringLiteral("Index tag name \"%1\" may hold only letters A-Z, digits and '_'").arg(def.name));
+    }
+    plan.name = name.toStdString();
+
+    if (def.expression.isEmpty() || def.expression.size() > kMaxExpression)
+        throw Error(QStringLiteral("Key expression of index tag %1 must have 1 to %2 characters")
+                        .arg(name)
+                        .arg(kMaxExpression));
+    for (QChar c : def.expression) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E)
+            throw Error(QStringLiteral("Key expression of index tag %1 may hold only ASCII characters").arg(name));
+    }
+    plan.expression = def.expression.toStdString();
+
+    plan.type = def.keyType;
+    switch (def.keyType) {
+    case KeyType::Character:
+        if (def.keyLength < 1 || def.keyLength > kMaxCharKey)
+            throw Error(QStringLiteral("Key length of index tag %1 must be 1 to %2 bytes, not %3")
+                            .arg(name)
+                            .arg(kMaxCharKey)
+                            .arg(def.keyLength));
+        plan.keyLength = uint32_t(def.keyLength);
+        break;
+    // The format fixes these lengths, whatever the caller's expression reports.
+    case KeyType::Numeric:
+        plan.keyLength = kBcdLength;
+        break;
+    case KeyType::Date:
+        plan.keyLength = kDateLength;
+        break;
+    default:
+        throw Error(QStringLiteral("Index tag %1 has an unknown key type").arg(name));
+    }
+    plan.itemLength = (plan.keyLength + 4 + 3) / 4 * 4;
+    plan.keysPerNode = (kBlockSize - kNodeHeader - 4) / plan.itemLength;
+
+    // Even an empty tag has its (empty) root leaf.
+    uint64_t nodes = std::max<uint64_t>(1, ceilDiv(tag.entries.size(), plan.keysPerNode));
+    uint64_t total = nodes;
+    plan.levels.push_back(uint32_t(nodes));
+    while (nodes > 1) {
+        nodes = ceilDiv(nodes, plan.keysPerNode + 1);
+        plan.levels.push_back(uint32_t(nodes));
+        total += nodes;
+    }
+    if (total > std::numeric_limits<uint32_t>::max() / kPagesPerBlock)
+        throw Error(QStringLiteral("Index tag %1 is too large for an .mdx file").arg(name));
+    plan.nodeCount = uint32_t(total);
+    return plan;
+}
+
+// A binary search tree of the tag names, threaded through the tag table: bytes 16 (less), 17 (greater or
+// equal) and 18 (parent) hold 1-based tag numbers.
+struct TagLinks {
+    Byte less = 0;
+    Byte greater = 0;
+    Byte parent = 0;
+};
+
+std::vector<TagLinks> nameTree(const std::vector<TagPlan>& plans) {
+    std::vector<TagLinks> links(plans.size());
+    for (size_t i = 1; i < plans.size(); ++i) {
+        size_t at = 0;
+        for (;;) {
+            Byte& next = plans[i].name < plans[at].name ? links[at].less : links[at].greater;
+            if (next == 0) {
+                next = Byte(i + 1);
+                links[i].parent = Byte(at + 1);
+                break;
+            }
+            at = next - 1;
+        }
+    }
+    return links;
+}
+
+std::vector<char> fileHeader(const QString& tableName, const std::vector<TagPlan>& plans, uint32_t totalPages,
+                             const QDate& today) {
+    std::vector<char> h(kHeaderSize, 0);
+    h[0] = 2;
+    putDate(&h[1], today);
+    const QString base = tableName.toUpper();
+    for (int i = 0; i < std::min<int>(int(base.size()), 16); ++i) {
+        const char16_t c = base.at(i).unicode();
+        h[4 + size_t(i)] = c > 0x20 && c < 0x7F ? char(c) : '_';
+    }
+    put16(&h[20], kPagesPerBlock);
+    put16(&h[22], kBlockSize);
+    h[24] = 1; // production index
+    h[25] = char(kTagSlots);
+    put16(&h[26], kTagEntrySize);
+    put16(&h[28], uint32_t(plans.size()));
+    h[30] = char(plans.size() + 1); // next tag number, as dBase-compatible writers keep it
+    h[31] = 0x1B;
+    put32(&h[32], totalPages);
+    // 36: first page of the free list, 40: free blocks: none in a freshly written file.
+    putDate(&h[44], today);
+
+    if (!plans.empty())
+        h[kTagTreeRoot] = 1;
+    const std::vector<TagLinks> links = nameTree(plans);
+    for (size_t i = 0; i < plans.size(); ++i) {
+        char* e = &h[kTagTable + i * kTagEntrySize];
+        put32(e, plans[i].headerPage);
+        std::memcpy(e + 4, plans[i].name.data(), plans[i].name.size());
+        e[15] = 0x10;
+        e[16] = char(links[i].less);
+        e[17] = char(links[i].greater);
+        e[18] = char(links[i].parent);
+        e[19] = 0x02;
+        e[20] = char(plans[i].type);
+    }
+    return h;
+}
+
+bool isSingleField(const std::string& expression) {
+    return std::all_of(expression.begin(), expression.end(), [](char c) { return std::isalnum(Byte(c)) || c == '_'; });
+}
+
+void encodeKey(const TagPlan& plan, const TagData::Entry& entry, char* out) {
+    switch (plan.type) {
+    case KeyType::Character:
+        if (entry.key.size() > plan.keyLength)
+            throw Error(QStringLiteral("Key of record %1 in index tag %2 is longer than %3 bytes")
+                            .arg(entry.recno)
+                            .arg(QString::fromStdString(plan.name))
+                            .arg(plan.keyLength));
+        std::memcpy(out, entry.key.data(), entry.key.size());
+        std::memset(out + entry.key.size(), ' ', plan.keyLength - entry.key.size());
+        break;
+    case KeyType::Numeric:
+        encodeBcdTo(entry.value, out);
+        break;
+    case KeyType::Date:
+        putDouble(out, entry.value);
+        break;
+    }
+}
+
+// Hands out zeroed blocks and writes them in batches, so memory stays small however large a tag is.
+class BlockWriter {
+public:
+    BlockWriter(QSaveFile& file, const QString& path) : m_file(file), m_path(path), m_buffer(kBatch * kBlockSize) {}
+
+    char* next() {
+        if (m_used == kBatch)
+            flush();
+        char* block = m_buffer.data() + m_used * kBlockSize;
+        std::memset(block, 0, kBlockSize);
+        ++m_used;
+        return block;
+    }
+
+    void write(const char* data, size_t size) {
+        flush();
+        if (m_file.write(data, qint64(size)) != qint64(size))
+            throw Error(QStringLiteral("Cannot write index file %1: %2").arg(m_path, m_file.errorString()));
+    }
+
+    void flush() {
+        const size_t size = m_used * kBlockSize;
+        m_used = 0;
+        if (size > 0)
+            write(m_buffer.data(), size);
+    }
+
+private:
+    static constexpr size_t kBatch = 256;
+    QSaveFile& m_file;
+    const QString& m_path;
+    std::vector<char> m_buffer;
+    size_t m_used = 0;
+};
+
+// The tag header block followed by the B-tree nodes: leaves first, then each branch level, root last.
+void writeTag(const TagPlan& plan, const QDate& today, BlockWriter& out) {
+    const auto& entries = plan.data->entries;
+    const uint32_t leafCount = plan.levels.front();
+
+    char* h = out.next();
+    put32(h, plan.rootPage());
+    put32(h + 4, plan.nodeCount * kPagesPerBlock);
+    h[8] = 0x10;
+    h[9] = char(plan.type);
+    h[11] = 0x1B;
+    put16(h + 12, plan.keyLength);
+    put16(h + 14, plan.keysPerNode);
+    put16(h + 16, plan.type == KeyType::Date ? 1 : 0);
+    put16(h + 18, plan.itemLength);
+    h[20] = 1; // revision counter
+    std::memcpy(h + kExpressionOffset, plan.expression.data(), plan.expression.size());
+    h[kHasKeysOffset] = entries.empty() ? 0 : 1;
+    put32(h + kFirstLeafOffset, plan.firstNodePage());
+    put32(h + kLastLeafOffset, plan.firstNodePage() + (leafCount - 1) * kPagesPerBlock);
+    putDate(h + kTagDateOffset, today);
+    h[kSingleFieldOffset] = isSingleField(plan.expression) ? 1 : 0;
+
+    // Last key of every node of the level just written, to become its parent's separator.
+    std::vector<char> lastKeys(size_t(leafCount) * plan.keyLength);
+    std::vector<char> nextLastKeys;
+    uint32_t levelFirstPage = plan.firstNodePage();
+
+    for (uint32_t j = 0; j < leafCount; ++j) {
+        char* node = out.next();
+        const uint32_t count = share(entries.size(), leafCount, j);
+        const uint64_t first = shareStart(entries.size(), leafCount, j);
+        put32(node, count);
+        put32(node + 4, j == 0 ? 0 : levelFirstPage + (j - 1) * kPagesPerBlock);
+        for (uint32_t i = 0; i < count; ++i) {
+            const TagData::Entry& entry = entries[first + i];
+            if (entry.recno == 0)
+                throw Error(
+                    QStringLiteral("Index tag %1 holds record number 0").arg(QString::fromStdString(plan.name)));
+            char* item = node + kNodeHeader + i * plan.itemLength;
+            put32(item, entry.recno);
+            encodeKey(plan, entry, item + 4);
+        }
+        if (count > 0) {
+            std::memcpy(&lastKeys[size_t(j) * plan.keyLength], node + kNodeHeader + (count - 1) * plan.itemLength + 4,
+                        plan.keyLength);
+        }
+        // The pointer after a leaf's last key stays 0: that is what marks it as a leaf.
+    }
+
+    for (size_t level = 1; level < plan.levels.size(); ++level) {
+        const uint32_t children = plan.levels[level - 1];
+        const uint32_t nodes = plan.levels[level];
+        const uint32_t childFirstPage = levelFirstPage;
+        levelFirstPage += children * kPagesPerBlock;
+        nextLastKeys.assign(size_t(nodes) * plan.keyLength, 0);
+        for (uint32_t j = 0; j < nodes; ++j) {
+            char* node = out.next();
+            const uint32_t count = share(children, nodes, j);
+            const uint32_t first = uint32_t(shareStart(children, nodes, j));
+            // count children, count - 1 separating keys: the last child's pointer stands alone.
+            put32(node, count - 1);
+            put32(node + 4, j == 0 ? 0 : levelFirstPage + (j - 1) * kPagesPerBlock);
+            for (uint32_t i = 0; i < count; ++i) {
+                char* item = node + kNodeHeader + i * plan.itemLength;
+                put32(item, childFirstPage + (first + i) * kPagesPerBlock);
+                if (i + 1 < count)
+                    std::memcpy(item + 4, &lastKeys[size_t(first + i) * plan.keyLength], plan.keyLength);
+            }
+            std::memcpy(&nextLastKeys[size_t(j) * plan.keyLength],
+                        &lastKeys[size_t(first + count - 1) * plan.keyLength], plan.keyLength);
+        }
+        lastKeys.swap(nextLastKeys);
+    }
+}
+
+struct ParsedTag {
+    TagDefinition definition;
+    uint32_t rootPage = 0;
+    uint32_t itemLength = 0;
+};
+
+struct ParsedFile {
+    uint32_t blockSize = 0;
+    std::vector<ParsedTag> tags;
+};
+
+ParsedFile parse(const char* data, size_t size) {
+    if (data == nullptr || size < kHeaderSize)
+        throw Error(QStringLiteral("File is too short to be a dBase production index (%1 bytes)").arg(size));
+    if (data[0] != 2)
+        throw Error(
+            QStringLiteral("Not a dBase IV production index: version byte is %1, expected 2").arg(int(Byte(data[0]))));
+    ParsedFile file;
+    const uint32_t pagesPerBlock = get16(data + 20);
+    file.blockSize = get16(data + 22);
+    if (pagesPerBlock < 1 || pagesPerBlock > 64 || file.blockSize != pagesPerBlock * kPageSize)
+        throw Error(QStringLiteral("Index block size is unreadable (%1 pages, %2 bytes)")
+                        .arg(pagesPerBlock)
+                        .arg(file.blockSize));
+    if (Byte(data[26]) != kTagEntrySize)
+        throw Error(QStringLiteral("Index tag table entries are %1 bytes long, expected %2")
+                        .arg(int(Byte(data[26])))
+                        .arg(kTagEntrySize));
+    const uint32_t tagCount = get16(data + 28);
+    if (tagCount > kMaxTags)
+        throw Error(QStringLiteral("Index claims %1 tags, at most %2 are possible").arg(tagCount).arg(kMaxTags));
+
+    for (uint32_t i = 0; i < tagCount; ++i) {
+        const char* entry = data + kTagTable + i * kTagEntrySize;
+        ParsedTag tag;
+        TagDefinition& def = tag.definition;
+        def.name = asciiText(entry + 4, 11).trimmed();
+        if (def.name.isEmpty())
+            throw Error(QStringLiteral("Index tag %1 has no name").arg(i + 1));
+
+        const uint64_t headerOffset = uint64_t(get32(entry)) * kPageSize;
+        if (headerOffset < kHeaderSize || headerOffset + file.blockSize > size)
+            throw Error(QStringLiteral("Header of index tag %1 lies outside the file").arg(def.name));
+        const char* h = data + headerOffset;
+        tag.rootPage = get32(h);
+
+        const char type = h[9];
+        def.keyLength = int(get16(h + 12));
+        switch (type) {
+        case 'C':
+            def.keyType = KeyType::Character;
+            if (def.keyLength < 1 || def.keyLength > kMaxCharKey)
+                throw Error(
+                    QStringLiteral("Index tag %1 has an invalid key length %2").arg(def.name).arg(def.keyLength));
+            break;
+        case 'N':
+            def.keyType = KeyType::Numeric;
+            if (def.keyLength != kBcdLength)
+                throw Error(QStringLiteral("Numeric index tag %1 has key length %2, expected %3")
+                                .arg(def.name)
+                                .arg(def.keyLength)
+                                .arg(kBcdLength));
+            break;
+        case 'D':
+            def.keyType = KeyType::Date;
+            if (def.keyLength != kDateLength)
+                throw Error(QStringLiteral("Date index tag %1 has key length %2, expected %3")
+                                .arg(def.name)
+                                .arg(def.keyLength)
+                                .arg(kDateLength));
+            break;
+        default:
+            throw Error(
+                QStringLiteral("Index tag %1 has an unknown key type (byte %2)").arg(def.name).arg(int(Byte(type))));
+        }
+
+        tag.itemLength = get16(h + 18);
+        if (tag.itemLength < uint32_t(def.keyLength) + 4 || tag.itemLength + kNodeHeader + 4 > file.blockSize)
+            throw Error(
+                QStringLiteral("Index tag %1 has an invalid key item length %2").arg(def.name).arg(tag.itemLength));
+
+        def.expression = asciiText(h + kExpressionOffset, kMaxExpression + 1);
+        if (def.expression.isEmpty())
+            throw Error(QStringLiteral("Index tag %1 has no key expression").arg(def.name));
+        file.tags.push_back(std::move(tag));
+    }
+    return file;
+}
+
+// Walks one tag's B-tree in key order. Every page is checked to lie inside the file and to be visited
+// once, so corrupt links (loops, shared or out-of-range pages) end in an Error, not a hang or a crash.
+std::vector<TagData::Entry> readEntries(const char* data, size_t size, const ParsedFile& file, const ParsedTag& tag) {
+    const TagDefinition& def = tag.definition;
+    const uint32_t maxKeys = (file.blockSize - kNodeHeader - 4) / tag.itemLength;
+    std::vector<bool> visited(size / kPageSize + 1, false);
+    std::vector<TagData::Entry> entries;
+
+    struct Frame {
+        const char* node;
+        uint32_t children;
+        uint32_t next;
+    };
+    std::vector<Frame> stack;
+
+    auto enter = [&](uint32_t page) {
+        const uint64_t offset = uint64_t(page) * kPageSize;
+        if (offset < kHeaderSize || offset + file.blockSize > size)
+            throw Error(QStringLiteral("Index tag %1 points to page %2 outside the file").arg(def.name).arg(page));
+        if (visited[page])
+            throw Error(QStringLiteral("Index tag %1 reaches page %2 twice").arg(def.name).arg(page));
+        visited[page] = true;
+        const char* node = data + offset;
+        const uint32_t count = get32(node);
+        if (count > maxKeys)
+            throw Error(QStringLiteral("Index tag %1: page %2 claims %3 keys").arg(def.name).arg(page).arg(count));
+        const bool leaf = get32(node + kNodeHeader + count * tag.itemLength) == 0;
+        if (!leaf) {
+            stack.push_back({node, count + 1, 0});
+            return;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            const char* item = node + kNodeHeader + i * tag.itemLength;
+            TagData::Entry entry;
+            entry.recno = get32(item);
+            switch (def.keyType) {
+            case KeyType::Character:
+                entry.key.assign(item + 4, size_t(def.keyLength));
+                break;
+            case KeyType::Numeric:
+                entry.value = decodeBcd(item + 4);
+                break;
+            case KeyType::Date:
+                entry.value = getDouble(item + 4);
+                break;
+            }
+            entries.push_back(std::move(entry));
+        }
+    };
+
+    enter(tag.rootPage);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.children) {
+            stack.pop_back();
+            continue;
+        }
+        const uint32_t child = get32(top.node + kNodeHeader + top.next * tag.itemLength);
+        ++top.next;
+        enter(child); // may grow the stack: `top` is not used after this
+    }
+    return entries;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot open index file %1: %2").arg(path, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("Cannot read index file %1: %2").arg(path, file.errorString()));
+    return bytes;
+}
+
+} // namespace
+
+void write(const QString& path, const QString& tableName, const std::vector<TagData>& tags) {
+    if (tags.size() > kMaxTags)
+        throw Error(QStringLiteral("An .mdx file holds at most %1 tags, not %2").arg(kMaxTags).arg(tags.size()));
+    std::vector<TagPlan> plans;
+    plans.reserve(tags.size());
+    std::set<std::string> names;
+    uint64_t pages = kHeaderPages;
+    for (const TagData& tag : tags) {
+        TagPlan plan = planTag(tag);
+        if (!names.insert(plan.name).second)
+            throw Error(QStringLiteral("Index tag %1 is defined twice").arg(QString::fromStdString(plan.name)));
+        plan.headerPage = uint32_t(std::min<uint64_t>(pages, std::numeric_limits<uint32_t>::max()));
+        pages += plan.pageCount();
+        plans.push_back(std::move(plan));
+    }
+    if (pages > std::numeric_limits<uint32_t>::max())
+        throw Error(QStringLiteral("Index file %1 would be too large").arg(path));
+
+    const QDate today = QDate::currentDate();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Cannot create index file %1: %2").arg(path, file.errorString()));
+    BlockWriter out(file, path);
+    const std::vector<char> header = fileHeader(tableName, plans, uint32_t(pages), today);
+    out.write(header.data(), header.size());
+    for (const TagPlan& plan : plans)
+        writeTag(plan, today, out);
+    out.flush();
+    if (!file.commit())
+        throw Error(QStringLiteral("Cannot write index file %1: %2").arg(path, file.errorString()));
+}
+
+std::vector<TagDefinition> readTags(const char* data, size_t size) {
+    std::vector<TagDefinition> result;
+    for (ParsedTag& tag : parse(data, size).tags)
+        result.push_back(std::move(tag.definition));
+    return result;
+}
+
+std::vector<TagDefinition> readTags(const QString& path) {
+    const QByteArray bytes = readFile(path);
+    try {
+        return readTags(bytes.constData(), size_t(bytes.size()));
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("%1: %2").arg(path, e.message()));
+    }
+}
+
+std::vector<TagData> readAll(const QString& path) {
+    const QByteArray bytes = readFile(path);
+    const char* data = bytes.constData();
+    const size_t size = size_t(bytes.size());
+    try {
+        const ParsedFile file = parse(data, size);
+        std::vector<TagData> result;
+        for (const ParsedTag& tag : file.tags) {
+            TagData td;
+            td.definition = tag.definition;
+            td.entries = readEntries(data, size, file, tag);
+            result.push_back(std::move(td));
+        }
+        return result;
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("%1: %2").arg(path, e.message()));
+    }
+}
+
+std::string encodeBcd(double value) {
+    std::string bytes(kBcdLength, '\0');
+    encodeBcdTo(value, bytes.data());
+    return bytes;
+}
+
+double decodeBcd(const char* bytes12) {
+    const auto b = reinterpret_cast<const Byte*>(bytes12);
+    const int count = (b[1] >> 2) & 0x1F;
+    if (count > kBcdMaxDigits)
+        throw Error(QStringLiteral("Numeric index key claims %1 digits, at most %2 fit").arg(count).arg(kBcdMaxDigits));
+    if (count == 0)
+        return 0.0;
+    // Rebuild the decimal text and let from_chars round it exactly once.
+    char text[48];
+    for (int i = 0; i < count; ++i) {
+        const int digit = i % 2 == 0 ? b[2 + i / 2] >> 4 : b[2 + i / 2] & 0x0F;
+        if (digit > 9)
+            throw Error(QStringLiteral("Numeric index key holds an invalid digit"));
+        text[i] = char('0' + digit);
+    }
+    char* end = text + count;
+    *end++ = 'e';
+    end = std::to_chars(end, text + sizeof text, int(b[0]) - kBcdBias - count).ptr;
+    double value = 0;
+    std::from_chars(text, end, value);
+    return (b[1] & 0x80) ? -value : value;
+}
+
+} // namespace dbf::mdx

@@ -1,0 +1,544 @@
+#include "dbfmodule.h"
+
+#include "database.h"
+#include "dbf/codepage852.h"
+#include "dbf/error.h"
+#include "dbf/table.h"
+
+#include <charconv>
+#include <cstring>
+#include <sqlite3.h>
+#include <string>
+#include <unordered_map>
+
+namespace sql {
+
+namespace {
+
+// Column values as SQL sees them: character fields without trailing blanks, empty ones NULL; dates as
+// "YYYY.MM.DD"; numbers as integers without decimals, reals with them; blank fields NULL.
+
+enum Plan { FullScan = 0, TagSeek = 1, HashSeek = 2 };
+
+struct HashIndex {
+    uint64_t version = ~uint64_t(0);
+    std::unordered_map<std::string, std::vector<uint32_t>> rows;
+};
+
+struct VTab {
+    sqlite3_vtab base{};
+    Database* db = nullptr;
+    QString key;
+    std::unordered_map<int, HashIndex> hashes; // by column
+};
+
+struct Cursor {
+    sqlite3_vtab_cursor base{};
+    dbf::Table* table = nullptr;
+    bool scan = false;
+    uint32_t scanEnd = 0;
+    std::vector<uint32_t> rows;
+    size_t pos = 0;
+    uint32_t recno = 0;
+};
+
+dbf::Table& tableOf(VTab* vt) {
+    return vt->db->tableForSql(vt->key);
+}
+
+void setError(sqlite3_vtab* vt, const QString& message) {
+    sqlite3_free(vt->zErrMsg);
+    vt->zErrMsg = sqlite3_mprintf("%s", message.toUtf8().constData());
+}
+
+const char* sqlType(const dbf::FieldDef& f) {
+    switch (f.type) {
+    case dbf::FieldType::Numeric:
+    case dbf::FieldType::Float:
+        return f.decimals == 0 ? "INTEGER" : "REAL";
+    default:
+        return "TEXT";
+    }
+}
+
+int xCreate(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
+    if (argc < 4) {
+        *err = sqlite3_mprintf("dbf module needs a table key");
+        return SQLITE_ERROR;
+    }
+    auto* owner = static_cast<Database*>(aux);
+    const QString key = QString::fromUtf8(argv[3]).trimmed();
+    try {
+        dbf::Table& table = owner->tableForSql(key);
+        std::string ddl = "CREATE TABLE x(";
+        const dbf::Schema& s = table.schema();
+        for (int i = 0; i < s.count(); ++i) {
+            if (i)
+                ddl += ", ";
+            QString name = s.at(i).name;
+            name.replace(QLatin1Char('"'), QLatin1String("\"\""));
+            ddl += "\"" + name.toStdString() + "\" " + sqlType(s.at(i));
+        }
+        ddl += ")";
+        const int rc = sqlite3_declare_vtab(db, ddl.c_str());
+        if (rc != SQLITE_OK) {
+            *err = sqlite3_mprintf("%s", sqlite3_errmsg(db));
+            return rc;
+        }
+    } catch (const dbf::Error& e) {
+        *err = sqlite3_mprintf("%s", e.message().toUtf8().constData());
+        return SQLITE_ERROR;
+    }
+    auto* vt = new VTab;
+    vt->db = owner;
+    vt->key = key;
+    *out = &vt->base;
+    return SQLITE_OK;
+}
+
+int xDisconnect(sqlite3_vtab* base) {
+    delete reinterpret_cast<VTab*>(base);
+    return SQLITE_OK;
+}
+
+// The character fields of a tag written as "F1+F2+..." (plain fields only); empty when the tag is
+// anything else.
+std::vector<int> tagFields(const dbf::Table& table, const QString& expression) {
+    std::vector<int> out;
+    for (const QString& part : expression.split(QLatin1Char('+'))) {
+        const int f = table.schema().indexOf(part.trimmed());
+        if (f < 0 || table.schema().at(f).type != dbf::FieldType::Character)
+            return {};
+        out.push_back(f);
+    }
+    return out;
+}
+
+bool usableEquality(const sqlite3_index_info::sqlite3_index_constraint& c) {
+    return c.usable && c.iColumn >= 0 && (c.op == SQLITE_INDEX_CONSTRAINT_EQ || c.op == SQLITE_INDEX_CONSTRAINT_IS);
+}
+
+int xBestIndex(sqlite3_vtab* base, sqlite3_index_info* info) {
+    auto* vt = reinterpret_cast<VTab*>(base);
+    double rows = 1000;
+    try {
+        dbf::Table& table = tableOf(vt);
+        rows = std::max<double>(1, table.liveCount());
+        // The tag whose leading fields are covered by the most equalities.
+        int bestTag = -1;
+        std::vector<int> bestConstraints;
+        const auto tags = table.tags();
+        for (size_t t = 0; t < tags.size(); ++t) {
+            const std::vector<int> fields = tagFields(table, tags[t].expression);
+            std::vector<int> used;
+            for (const int f : fields) {
+                int found = -1;
+                for (int c = 0; c < info->nConstraint; ++c) {
+                    if (usableEquality(info->aConstraint[c]) && info->aConstraint[c].iColumn == f) {
+                        found = c;
+                        break;
+                    }
+                }
+                if (found < 0)
+                    break;
+                used.push_back(found);
+            }
+            if (used.size() > bestConstraints.size()) {
+                bestConstraints = used;
+                bestTag = int(t);
+            }
+        }
+        if (bestTag >= 0) {
+            for (size_t i = 0; i < bestConstraints.size(); ++i) {
+                info->aConstraintUsage[bestConstraints[i]].argvIndex = int(i) + 1;
+                info->aConstraintUsage[bestConstraints[i]].omit = 0; // SQLite checks again
+            }
+            double expected = rows;
+            for (size_t i = 0; i < bestConstraints.size(); ++i)
+                expected /= 20;
+            expected = std::max(1.0, expected);
+            info->idxNum = (TagSeek << 16) | bestTag;
+            info->estimatedRows = sqlite3_int64(expected);
+            info->estimatedCost = 10 + expected;
+            return SQLITE_OK;
+        }
+        for (int c = 0; c < info->nConstraint; ++c) {
+            if (usableEquality(info->aConstraint[c])) {
+                info->aConstraintUsage[c].argvIndex = 1;
+                info->aConstraintUsage[c].omit = 0;
+                const double expected = std::max(1.0, rows / 20);
+                info->idxNum = (HashSeek << 16) | info->aConstraint[c].iColumn;
+                info->estimatedRows = sqlite3_int64(expected);
+                info->estimatedCost = 20 + expected;
+                return SQLITE_OK;
+            }
+        }
+    } catch (const dbf::Error& e) {
+        setError(base, e.message());
+        return SQLITE_ERROR;
+    }
+    info->idxNum = FullScan << 16;
+    info->estimatedRows = sqlite3_int64(rows);
+    info->estimatedCost = 100 + rows;
+    return SQLITE_OK;
+}
+
+int xOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
+    auto* c = new Cursor;
+    *out = &c->base;
+    return SQLITE_OK;
+}
+
+int xClose(sqlite3_vtab_cursor* base) {
+    delete reinterpret_cast<Cursor*>(base);
+    return SQLITE_OK;
+}
+
+// The stored bytes a character field holds when its SQL value is `v`, padded to the field width; false
+// when no stored value can equal it (or it is not text, then the caller scans).
+enum class KeyBytes { Ok, Impossible, NotText };
+
+KeyBytes characterBytes(sqlite3_value* v, const dbf::FieldDef& f, std::string& out) {
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL) {
+        out.assign(size_t(f.width), ' ');
+        return KeyBytes::Ok;
+    }
+    if (type != SQLITE_TEXT)
+        return KeyBytes::NotText;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    const QString s = QString::fromUtf8(text, sqlite3_value_bytes(v));
+    std::string bytes = dbf::cp852::encode(s);
+    if (bytes.size() > size_t(f.width))
+        return KeyBytes::Impossible;
+    bytes.resize(size_t(f.width), ' ');
+    out = std::move(bytes);
+    return KeyBytes::Ok;
+}
+
+// Hash key of a stored field: character fields without trailing blanks; others as stored, trimmed.
+std::string hashKeyOfField(const dbf::RecordView& r, int field) {
+    const std::string_view t = dbf::codec::trimmed(r.raw(field), r.schema().at(field).type);
+    return std::string(t);
+}
+
+bool hashKeyOfValue(sqlite3_value* v, const dbf::FieldDef& f, std::string& out) {
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL) {
+        out.clear();
+        return true;
+    }
+    switch (f.type) {
+    case dbf::FieldType::Character: {
+        if (type != SQLITE_TEXT)
+            return false;
+        QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+        while (s.endsWith(QLatin1Char(' ')))
+            s.chop(1);
+        out = dbf::cp852::encode(s);
+        return true;
+    }
+    case dbf::FieldType::Date: {
+        if (type != SQLITE_TEXT)
+            return false;
+        const std::string s(reinterpret_cast<const char*>(sqlite3_value_text(v)), size_t(sqlite3_value_bytes(v)));
+        if (s.size() != 10 || s[4] != '.' || s[7] != '.')
+            return false;
+        out = s.substr(0, 4) + s.substr(5, 2) + s.substr(8, 2);
+        return true;
+    }
+    default:
+        return false; // numbers are stored in several spellings; scan instead
+    }
+}
+
+void filterFullScan(Cursor* c) {
+    c->scan = true;
+    c->scanEnd = c->table->recordCount();
+    c->recno = 0;
+}
+
+void advanceScan(Cursor* c) {
+    do {
+        ++c->recno;
+    } while (c->recno <= c->scanEnd && c->table->record(c->recno).deleted());
+}
+
+int xFilter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlite3_value** argv) {
+    auto* c = reinterpret_cast<Cursor*>(base);
+    auto* vt = reinterpret_cast<VTab*>(base->pVtab);
+    try {
+        c->table = &tableOf(vt);
+        dbf::Table& table = *c->table;
+        c->rows.clear();
+        c->pos = 0;
+        c->scan = false;
+        const int plan = idxNum >> 16;
+        const int which = idxNum & 0xFFFF;
+        if (plan == TagSeek) {
+            const auto tags = table.tags();
+            if (which >= int(tags.size())) {
+                filterFullScan(c);
+            } else {
+                const std::vector<int> fields = tagFields(table, tags[size_t(which)].expression);
+                std::string prefix;
+                bool scan = false;
+                for (int i = 0; i < argc && i < int(fields.size()); ++i) {
+                    std::string part;
+                    const KeyBytes kb = characterBytes(argv[i], table.schema().at(fields[size_t(i)]), part);
+                    if (kb == KeyBytes::Impossible) {
+                        c->pos = 0;
+                        return SQLITE_OK; // no row can match
+                    }
+                    if (kb == KeyBytes::NotText) {
+                        scan = true;
+                        break;
+                    }
+                    prefix += part;
+                }
+                if (scan)
+                    filterFullScan(c);
+                else
+                    c->rows = table.seekAll(tags[size_t(which)].name, prefix);
+            }
+        } else if (plan == HashSeek && argc >= 1) {
+            const dbf::FieldDef& f = table.schema().at(which);
+            std::string key;
+            if (!hashKeyOfValue(argv[0], f, key)) {
+                filterFullScan(c);
+            } else {
+                HashIndex& h = vt->hashes[which];
+                if (h.version != table.version()) {
+                    h.rows.clear();
+                    for (uint32_t r = 1; r <= table.recordCount(); ++r) {
+                        const dbf::RecordView rec = table.record(r);
+                        if (!rec.deleted())
+                            h.rows[hashKeyOfField(rec, which)].push_back(r);
+                    }
+                    h.version = table.version();
+                }
+                const auto it = h.rows.find(key);
+                if (it != h.rows.end())
+                    c->rows = it->second;
+            }
+        } else {
+            filterFullScan(c);
+        }
+        if (c->scan)
+            advanceScan(c);
+        else
+            c->recno = c->rows.empty() ? 0 : c->rows[0];
+    } catch (const dbf::Error& e) {
+        setError(base->pVtab, e.message());
+        return SQLITE_ERROR;
+    }
+    return SQLITE_OK;
+}
+
+int xNext(sqlite3_vtab_cursor* base) {
+    auto* c = reinterpret_cast<Cursor*>(base);
+    if (c->scan) {
+        advanceScan(c);
+    } else {
+        ++c->pos;
+        c->recno = c->pos < c->rows.size() ? c->rows[c->pos] : 0;
+    }
+    return SQLITE_OK;
+}
+
+int xEof(sqlite3_vtab_cursor* base) {
+    auto* c = reinterpret_cast<Cursor*>(base);
+    if (c->scan)
+        return c->recno > c->scanEnd || c->recno > c->table->recordCount();
+    return c->pos >= c->rows.size();
+}
+
+bool isAscii(std::string_view s) {
+    for (const char ch : s) {
+        if (static_cast<unsigned char>(ch) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+void resultField(sqlite3_context* ctx, const dbf::RecordView& rec, int field) {
+    const dbf::FieldDef& f = rec.schema().at(field);
+    const std::string_view raw = rec.raw(field);
+    switch (f.type) {
+    case dbf::FieldType::Numeric:
+    case dbf::FieldType::Float: {
+        if (dbf::codec::isBlank(raw)) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        bool ok = false;
+        const double v = dbf::codec::parseNumber(raw, &ok);
+        if (!ok)
+            sqlite3_result_null(ctx);
+        else if (f.decimals == 0 && v > -9.0e15 && v < 9.0e15)
+            sqlite3_result_int64(ctx, sqlite3_int64(v < 0 ? v - 0.5 : v + 0.5));
+        else
+            sqlite3_result_double(ctx, v);
+        return;
+    }
+    case dbf::FieldType::Date: {
+        if (raw.size() < 8 || dbf::codec::isBlank(raw)) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        for (int i = 0; i < 8; ++i) {
+            if (raw[size_t(i)] < '0' || raw[size_t(i)] > '9') {
+                sqlite3_result_null(ctx);
+                return;
+            }
+        }
+        if (raw.substr(0, 8) == "00000000") {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        char text[10] = {raw[0], raw[1], raw[2], raw[3], '.', raw[4], raw[5], '.', raw[6], raw[7]};
+        sqlite3_result_text(ctx, text, 10, SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const std::string_view t = dbf::codec::trimmed(raw, dbf::FieldType::Character);
+        if (t.empty()) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        if (isAscii(t) && std::memchr(t.data(), '\0', t.size()) == nullptr) {
+            sqlite3_result_text(ctx, t.data(), int(t.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        const QByteArray utf8 = dbf::cp852::decode(t).toUtf8();
+        sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+int xColumn(sqlite3_vtab_cursor* base, sqlite3_context* ctx, int column) {
+    auto* c = reinterpret_cast<Cursor*>(base);
+    try {
+        resultField(ctx, c->table->record(c->recno), column);
+    } catch (const dbf::Error& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+    return SQLITE_OK;
+}
+
+int xRowid(sqlite3_vtab_cursor* base, sqlite3_int64* rowid) {
+    *rowid = reinterpret_cast<Cursor*>(base)->recno;
+    return SQLITE_OK;
+}
+
+QVariant variantOf(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(v));
+    case SQLITE_TEXT:
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
+    case SQLITE_NULL:
+        return {};
+    default:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+    }
+}
+
+// True when the SQL value is what the field already reads as, so an update leaves its bytes alone.
+bool sameAsStored(sqlite3_value* v, const dbf::RecordView& rec, int field) {
+    const QVariant now = rec.value(field);
+    const QVariant next = variantOf(v);
+    const dbf::FieldDef& f = rec.schema().at(field);
+    if (now.isNull() || next.isNull()) {
+        if (f.type == dbf::FieldType::Character && next.typeId() == QMetaType::QString)
+            return now.isNull() && next.toString().trimmed().isEmpty();
+        return now.isNull() && next.isNull();
+    }
+    switch (f.type) {
+    case dbf::FieldType::Numeric:
+    case dbf::FieldType::Float: {
+        bool ok = false;
+        const double d = next.toDouble(&ok);
+        return ok && d == now.toDouble();
+    }
+    case dbf::FieldType::Date:
+        return next.toString() == now.toDate().toString(QStringLiteral("yyyy.MM.dd"));
+    default: {
+        QString s = next.toString();
+        while (s.endsWith(QLatin1Char(' ')))
+            s.chop(1);
+        return s == now.toString();
+    }
+    }
+}
+
+int xUpdate(sqlite3_vtab* base, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
+    auto* vt = reinterpret_cast<VTab*>(base);
+    try {
+        dbf::Table& table = tableOf(vt);
+        if (argc == 1) {
+            table.deleteRecord(uint32_t(sqlite3_value_int64(argv[0])));
+            return SQLITE_OK;
+        }
+        const int columns = table.schema().count();
+        if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+            std::vector<QVariant> values;
+            for (int i = 0; i < columns && i + 2 < argc; ++i)
+                values.push_back(variantOf(argv[i + 2]));
+            *rowid = table.insertRecord(values);
+            return SQLITE_OK;
+        }
+        const auto recno = uint32_t(sqlite3_value_int64(argv[0]));
+        if (sqlite3_value_int64(argv[1]) != sqlite3_value_int64(argv[0])) {
+            setError(base, QStringLiteral("Record numbers cannot be changed"));
+            return SQLITE_ERROR;
+        }
+        const dbf::RecordView rec = table.record(recno);
+        std::vector<std::pair<int, QVariant>> changes;
+        for (int i = 0; i < columns && i + 2 < argc; ++i) {
+            if (sqlite3_value_nochange(argv[i + 2]))
+                continue;
+            if (!sameAsStored(argv[i + 2], rec, i))
+                changes.emplace_back(i, variantOf(argv[i + 2]));
+        }
+        if (!changes.empty())
+            table.updateRecord(recno, changes);
+    } catch (const dbf::Error& e) {
+        setError(base, e.message());
+        return SQLITE_ERROR;
+    }
+    return SQLITE_OK;
+}
+
+sqlite3_module makeModule() {
+    sqlite3_module m{};
+    m.iVersion = 1;
+    m.xCreate = xCreate;
+    m.xConnect = xCreate;
+    m.xBestIndex = xBestIndex;
+    m.xDisconnect = xDisconnect;
+    m.xDestroy = xDisconnect;
+    m.xOpen = xOpen;
+    m.xClose = xClose;
+    m.xFilter = xFilter;
+    m.xNext = xNext;
+    m.xEof = xEof;
+    m.xColumn = xColumn;
+    m.xRowid = xRowid;
+    m.xUpdate = xUpdate;
+    return m;
+}
+
+const sqlite3_module kModule = makeModule();
+
+} // namespace
+
+void registerDbfModule(sqlite3* db, Database* owner) {
+    sqlite3_create_module(db, "dbf", &kModule, owner);
+}
+
+} // namespace sql
