@@ -47,22 +47,23 @@ std::vector<TableDef> build() {
               {C("IDOSZAK", 7), D("ZARAS"), N("LAPOKSZ", 5), D("RUKKULD"), N("ALAPDIJ", 10, 5), N("ELOLEG", 10, 1)},
               {T("Zaras", "Idoszak+dtos(Zaras)")}, ""));
     t.push_back(owned("SYS", "Sys", "sys.dbf", {C("P_W", 40)}, {}, ""));
-    t.push_back(fund("BNOTORZS", "bno", "Bnotorzs.dbf", {T("BNO1", "Kod10"), T("BNO2", "nev")}));
+    t.push_back(fund("BNOTORZS", "bno", "Bnotorzs.dbf", {T("BNO1", "Kod10"), T("BNO2", "nev")}, "BNO1"));
     t.push_back(owned("ORVOS", "Orvos", "Orvos.dbf", {C("ORVOSKOD", 6), C("ONEV", 25)},
                       {T("Orvos1", "Orvoskod"), T("Orvos2", "Onev")}, "Orvos2"));
     t.push_back(owned("BETEG", "Beteg", "Beteg.dbf",
                       {C("TAJ", 9), C("NEV", 25), C("NEME", 1), C("AZTIP", 1), C("KOZIGKOD", 7), C("CIME1", 25),
                        C("CIME2", 25), C("SZULH", 25), D("SZULI")},
                       {T("Beteg1", "TAJ"), T("Beteg2", "Nev")}, "Beteg2"));
-    t.push_back(fund("PART", "Part", "Part.dbf", {}));
-    t.push_back(fund("SZERZ", "szerz", "Szerz.dbf", {T("Szerz1", "szkezd")}));
+    t.push_back(fund("PART", "Part", "Part.dbf", {}, ""));
+    t.push_back(fund("SZERZ", "szerz", "Szerz.dbf", {T("Szerz1", "szkezd")}, "Szerz1"));
+    t.push_back(fund("SZOLGSZ", "szolgsz", "Szolgsz.dbf",
+                     {T("Szolgsz1", "dtoc(kezd)+str(ssorszam,5)"), T("Szolgsz2", "nev")}, "Szolgsz1"));
+    t.push_back(fund("TELEPUL", "telep", "Telepul.dbf", {T("Tel1", "kozigkod"), T("Tel2", "helynev")}, "Tel1"));
     t.push_back(
-        fund("SZOLGSZ", "szolgsz", "Szolgsz.dbf", {T("Szolgsz1", "dtoc(kezd)+str(ssorszam,5)"), T("Szolgsz2", "nev")}));
-    t.push_back(fund("TELEPUL", "telep", "Telepul.dbf", {T("Tel1", "kozigkod"), T("Tel2", "helynev")}));
-    t.push_back(fund("TERULET", "terul", "Terulet.dbf", {T("Ter1", "kozigkod"), T("Ter2", "kozigkod+dtoc(kezd)")}));
-    t.push_back(fund("THELY", "thely", "Thely.dbf", {T("Thely1", "str(tsorszam,5)+dtoc(kezd)")}));
+        fund("TERULET", "terul", "Terulet.dbf", {T("Ter2", "kozigkod+dtoc(kezd)"), T("Ter1", "kozigkod")}, "Ter1"));
+    t.push_back(fund("THELY", "thely", "Thely.dbf", {T("Thely1", "str(tsorszam,5)+dtoc(kezd)")}, "Thely1"));
     t.push_back(owned("APOL", "Apol", "Apol.dbf", {C("APTAJ", 9), C("ANEV", 25)},
-                      {T("Apol1", "Aptaj"), T("Apol2", "Anev")}, "Apol1"));
+                      {T("Apol1", "Aptaj"), T("Apol2", "Anev")}, "Apol1", "Apol2"));
     t.push_back(owned("MARADV", "maradv", "Maradv.dbf", {C("INTKOD", 4), C("MIDOSZAK", 7), N("FT", 10)},
                       {T("Mar1", "MIdoszak")}, "Mar1"));
     t.push_back(owned("LAP", "lap", "Lap.dbf",

@@ -20,7 +20,8 @@ struct TableDef {
     bool owned = true;                 // false for the tables the county fund supplies
     std::vector<dbf::FieldDef> fields; // owned tables: the current layout, in order; fund tables: empty
     std::vector<TagDef> tags;
-    QString activeTag; // empty: record order
+    QString activeTag;        // after creation and after tags were added at start-up; empty: record order
+    QString reindexActiveTag; // after the full index rebuild from the menu
 };
 
 // Every table in the order the main window opens them: owned tables and the fund's tables.

@@ -1,0 +1,1 @@
+// Window helpers live in this folder.

@@ -1,0 +1,1 @@
+// Figures and reports live in this folder.
