@@ -23,21 +23,24 @@ TagDef T(const char* n, const char* e) {
 }
 
 TableDef owned(const char* name, const char* component, const char* file, std::vector<FieldDef> fields,
-               std::vector<TagDef> tags, const char* active) {
-    return {
-        QString::fromLatin1(name), QString::fromLatin1(component), QString::fromLatin1(file), true, std::move(fields),
-        std::move(tags),           QString::fromLatin1(active)};
+               std::vector<TagDef> tags, const char* active, const char* reindexActive = nullptr) {
+    TableDef t;
+    t.name = QString::fromLatin1(name);
+    t.component = QString::fromLatin1(component);
+    t.fileName = QString::fromLatin1(file);
+    t.owned = true;
+    t.fields = std::move(fields);
+    t.tags = std::move(tags);
+    t.activeTag = QString::fromLatin1(active);
+    t.reindexActiveTag = QString::fromLatin1(reindexActive ? reindexActive : active);
+    return t;
 }
 
-TableDef fund(const char* name, const char* component, const char* file, std::vector<TagDef> tags) {
-    const QString active = tags.empty() ? QString() : tags.front().name;
-    return {QString::fromLatin1(name),
-            QString::fromLatin1(component),
-            QString::fromLatin1(file),
-            false,
-            {},
-            std::move(tags),
-            active};
+// Tags in the order they are added; `active` is made current afterwards.
+TableDef fund(const char* name, const char* component, const char* file, std::vector<TagDef> tags, const char* active) {
+    TableDef t = owned(name, component, file, {}, std::move(tags), active);
+    t.owned = false;
+    return t;
 }
 
 std::vector<TableDef> build() {
