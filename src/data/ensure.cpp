@@ -1,0 +1,303 @@
+#include "ensure.h"
+
+#include "catalogue.h"
+#include "common/kozos.h"
+#include "common/messages.h"
+#include "dbf/error.h"
+#include "dbf/files.h"
+#include "sql/database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
+#include <map>
+#include <tuple>
+
+namespace ensure {
+
+namespace {
+
+struct Spec {
+    const char* table;
+    const char* errorTag;
+    // The statement that reads the rows to keep from the old table.
+    std::function<QString(const dbf::Table& old)> keepQuery;
+    // True when the old table has a previous layout that must be rebuilt.
+    std::function<bool(const dbf::Table& old)> previousLayout;
+};
+
+QString tablePath(sql::Database& db, const catalogue::TableDef& def) {
+    return db.filePath(def.fileName);
+}
+
+void showCreationError(const char* tag) {
+    ui::error(QStringLiteral("Hiba az állomány készítésében! ") + QString::fromLatin1(tag));
+}
+
+void addTags(dbf::Table& t, const catalogue::TableDef& def, bool reindex) {
+    t.dropAllTags();
+    for (const auto& tag : def.tags)
+        t.addTag(tag.name, tag.expression);
+    const QString active = reindex ? def.reindexActiveTag : def.activeTag;
+    t.setActiveTag(active);
+}
+
+// Builds the new table beside the old one, fills it from the query, and swaps it in only when it is
+// complete, so a failure at any step leaves the old table as it was.
+bool upgrade(sql::Database& db, const catalogue::TableDef& def, const Spec& spec) {
+    const QString path = tablePath(db, def);
+    const QFileInfo info(path);
+    const QString base = info.completeBaseName();
+    const QString newPath = info.dir().filePath(base + QStringLiteral("_new.dbf"));
+    const QString oldPath = info.dir().filePath(base + QStringLiteral("_old.dbf"));
+    std::unique_ptr<sql::Query> query;
+    try {
+        query = std::make_unique<sql::Query>(db, spec.keepQuery(db.table(def.name)));
+    } catch (const std::exception&) {
+        showCreationError(spec.errorTag);
+        return false;
+    }
+    try {
+        QFile::remove(newPath);
+        auto fresh = dbf::Table::create(newPath, def.fields);
+        sql::appendQueryInto(*query, *fresh);
+        query.reset();
+        fresh.reset();
+    } catch (const std::exception&) {
+        query.reset();
+        QFile::remove(newPath);
+        showCreationError(spec.errorTag);
+        return false;
+    }
+    db.close(def.name);
+    QFile::remove(oldPath);
+    if (!QFile::rename(path, oldPath)) {
+        QFile::remove(newPath);
+        showCreationError(spec.errorTag);
+        return false;
+    }
+    if (!QFile::rename(newPath, path)) {
+        QFile::rename(oldPath, path);
+        showCreationError(spec.errorTag);
+        return false;
+    }
+    const QString oldMdx = dbf::siblingWithSuffix(path, QStringLiteral(".mdx"));
+    QFile::remove(oldMdx);
+    dbf::Table& t = db.table(def.name);
+    addTags(t, def, false);
+    QFile::remove(oldPath);
+    return true;
+}
+
+bool runEnsure(sql::Database& db, const Spec& spec) {
+    const catalogue::TableDef& def = catalogue::get(QString::fromLatin1(spec.table));
+    const QString path = tablePath(db, def);
+    if (!QFileInfo::exists(path))
+        db.create(def.fileName, def.fields);
+    tagsIfMissing(db, def.name);
+    dbf::Table& t = db.table(def.name);
+    const bool needed = t.level() != 4 || (spec.previousLayout && spec.previousLayout(t));
+    if (needed && !upgrade(db, def, spec))
+        return false;
+    dbf::Table& current = db.table(def.name);
+    if (!def.activeTag.isEmpty() && current.activeTag().compare(def.activeTag, Qt::CaseInsensitive) != 0 &&
+        current.tagExpression(def.activeTag))
+        current.setActiveTag(def.activeTag);
+    return true;
+}
+
+bool fieldWidthIs(const dbf::Table& t, const char* field, int width) {
+    const int i = t.fieldIndex(QString::fromLatin1(field));
+    return i >= 0 && t.schema().at(i).width == width;
+}
+
+// Rows of ORVOS without a doctor code are removed at every start.
+bool cleanOrvos(sql::Database& db) {
+    try {
+        dbf::Table& t = db.table(QStringLiteral("ORVOS"));
+        const int field = t.schema().require(u"ORVOSKOD");
+        bool removed = false;
+        for (uint32_t r = 1; r <= t.recordCount(); ++r) {
+            const dbf::RecordView rec = t.record(r);
+            if (!rec.deleted() && kozos::ures(rec.text(field))) {
+                t.deleteRecord(r);
+                removed = true;
+            }
+        }
+        if (removed)
+            t.pack();
+        t.first();
+    } catch (const dbf::Error&) {
+        ui::error(QStringLiteral("Hiba az állomány készítésében! (null_orv_del)"));
+        return false;
+    }
+    return true;
+}
+
+// Sheets with more than one order row keep the sent ones; when none was sent, one unsent row stays.
+bool cleanElrend(sql::Database& db) {
+    try {
+        struct Key {
+            QString idoszak, sorsz, resz;
+        };
+        std::vector<Key> keys;
+        {
+            sql::Query q(db, QStringLiteral("select idoszak,sorsz,resz, ' ' as elkuldve "
+                                            "from elrend a group by a.idoszak,a.sorsz,a.resz having count(*)>1 "
+                                            "order by a.idoszak,a.sorsz,a.resz"));
+            while (q.next())
+                keys.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+        }
+        if (keys.empty())
+            return true;
+        dbf::Table& t = db.table(QStringLiteral("ELREND"));
+        const int fIdoszak = t.schema().require(u"IDOSZAK");
+        const int fSorsz = t.schema().require(u"SORSZ");
+        const int fResz = t.schema().require(u"RESZ");
+        const int fSent = t.schema().require(u"ELKULDVE");
+        // One pass over the rows, grouped by key.
+        std::map<std::tuple<QString, QString, QString>, std::vector<uint32_t>> rows;
+        for (const Key& k : keys)
+            rows[{k.idoszak, k.sorsz, k.resz}];
+        for (uint32_t r = 1; r <= t.recordCount(); ++r) {
+            const dbf::RecordView rec = t.record(r);
+            if (rec.deleted())
+                continue;
+            const auto it = rows.find({rec.text(fIdoszak), rec.text(fSorsz), rec.text(fResz)});
+            if (it != rows.end())
+                it->second.push_back(r);
+        }
+        bool removed = false;
+        for (const auto& [key, recnos] : rows) {
+            std::vector<uint32_t> unsent;
+            for (const uint32_t r : recnos) {
+                if (kozos::ures(t.record(r).text(fSent)))
+                    unsent.push_back(r);
+            }
+            const bool anySent = unsent.size() < recnos.size();
+            for (size_t i = anySent ? 0 : 1; i < unsent.size(); ++i) {
+                t.deleteRecord(unsent[i]);
+                removed = true;
+            }
+        }
+        if (removed)
+            t.pack();
+        t.first();
+    } catch (const std::exception&) {
+        ui::error(QStringLiteral("Hiba az állomány készítésében! (elrend)"));
+        return false;
+    }
+    return true;
+}
+
+// Sheets from 2016.01 that lack all three of identifier type, citizenship and payment category get the
+// defaults.
+bool cleanLap(sql::Database& db) {
+    try {
+        sql::Query q(db, QStringLiteral("update lap set aztip=?1, allamp=?2, terkat=?3 "
+                                        "where idoszak >= ?4 and aztip is null and allamp is null and terkat is null"));
+        q.bind(1, QStringLiteral("1")).bind(2, QStringLiteral("HUN")).bind(3, QStringLiteral("01"));
+        q.bind(4, QStringLiteral("2016.01"));
+        q.exec();
+    } catch (const std::exception&) {
+        ui::error(QStringLiteral("Hiba a lefutásban! (lap_ures)"));
+        return false;
+    }
+    return true;
+}
+
+QString lapQuery(const dbf::Table& old) {
+    const bool hasOrvtip = old.fieldIndex(u"ORVTIP") >= 0;
+    return QStringLiteral("select idoszak,intkod,finkod,sorsz,trim(resz) as resz,taj,kozigkod,tpotl,bnoki,bnorov,elb,"
+                          "apnap, bnofo,bnomell,bnoell,orvoskod, ") +
+           (hasOrvtip ? QStringLiteral(" orvtip, ") : QStringLiteral(" ' ' as orvtip, ")) +
+           QStringLiteral(" elszviz,elszam,lezdat,tevkodok,aptaj1,aptaj2,aztip,terkat, "
+                          " allamp,szviz,tele,jeloles,elkuldve,allapot,modtipus "
+                          "from lap a where a.idoszak>='2005.02' order by a.idoszak,a.sorsz,a.resz");
+}
+
+QString fixed(const char* text) {
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
+bool tagsIfMissing(sql::Database& db, const QString& table, bool reindex) {
+    const catalogue::TableDef& def = catalogue::get(table);
+    if (def.tags.empty())
+        return false;
+    const QString path = tablePath(db, def);
+    if (dbf::existsNoCase(dbf::siblingWithSuffix(path, QStringLiteral(".mdx"))))
+        return false;
+    db.close(def.name);
+    kozos::dbffejjavit(path);
+    addTags(db.table(def.name), def, reindex);
+    return true;
+}
+
+bool Crtzaras(sql::Database& db) {
+    return runEnsure(db, {"ZARAS", "(zaras)",
+                          [](const dbf::Table&) { return fixed("select * from zaras order by idoszak"); }, nullptr});
+}
+
+bool Crtapol(sql::Database& db) {
+    return runEnsure(db, {"APOL", "(apol)", [](const dbf::Table&) { return fixed("select * from apol"); }, nullptr});
+}
+
+bool Crtorvos(sql::Database& db) {
+    if (!runEnsure(db, {"ORVOS", "(orvos)",
+                        [](const dbf::Table&) { return fixed("select orvoskod,onev from orvos order by orvoskod"); },
+                        [](const dbf::Table& t) { return fieldWidthIs(t, "ORVOSKOD", 5); }}))
+        return false;
+    return cleanOrvos(db);
+}
+
+bool Crtbeteg(sql::Database& db) {
+    return runEnsure(db, {"BETEG", "(beteg)",
+                          [](const dbf::Table&) {
+                              return fixed("select taj,nev,neme,aztip,kozigkod,cime1,cime2,szulh,szuli "
+                                           "from beteg order by taj");
+                          },
+                          nullptr});
+}
+
+bool Crtmaradv(sql::Database& db) {
+    return runEnsure(db, {"MARADV", "(maradv)",
+                          [](const dbf::Table&) { return fixed("select * from maradv order by midoszak"); }, nullptr});
+}
+
+bool Crtelrend(sql::Database& db) {
+    if (!runEnsure(db, {"ELREND", "(elrend)",
+                        [](const dbf::Table&) {
+                            return fixed("select idoszak,intkod,finkod,sorsz,trim(resz) as resz,jorvkod, "
+                                         " elrend,szakvet,gyak,elvizdb,engszam,engdat,jeloles,elkuldve "
+                                         "from elrend a order by a.idoszak,a.sorsz,a.resz");
+                        },
+                        [](const dbf::Table& t) { return fieldWidthIs(t, "JORVKOD", 5); }}))
+        return false;
+    return cleanElrend(db);
+}
+
+bool Crtlapuj(sql::Database& db) {
+    if (!runEnsure(db,
+                   {"LAP", "(lap_update)", lapQuery, [](const dbf::Table& t) { return t.fieldIndex(u"ORVTIP") < 0; }}))
+        return false;
+    return cleanLap(db);
+}
+
+bool Crtlapb(sql::Database& db) {
+    return runEnsure(db, {"LAPB", "(lapb)",
+                          [](const dbf::Table&) {
+                              return fixed("select idoszak,intkod,finkod,sorsz,trim(Resz) as resz,tevkod,elltip,onkep,"
+                                           "apdatum,aptaj,vizitdb,  elido,jeloles,elkuldve "
+                                           "from lapb a order by a.idoszak,a.sorsz,a.resz");
+                          },
+                          nullptr});
+}
+
+bool ownedTables(sql::Database& db) {
+    return Crtapol(db) && Crtorvos(db) && Crtbeteg(db) && Crtmaradv(db) && Crtelrend(db) && Crtlapuj(db) && Crtlapb(db);
+}
+
+} // namespace ensure

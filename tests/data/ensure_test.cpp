@@ -1,0 +1,257 @@
+#include "common/messages.h"
+#include "data/catalogue.h"
+#include "data/ensure.h"
+#include "dbf/header.h"
+#include "dbf/mdx.h"
+#include "dbf/table.h"
+#include "sql/database.h"
+#include "support/bytes.h"
+#include "support/dbfbytes.h"
+#include "support/printing.h"
+#include "support/tempdir.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::RawDbf;
+using testsupport::RawField;
+
+class EnsureTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    ui::ScriptedMessenger messages;
+    ui::Installed<ui::Messenger> installed{messages};
+    std::unique_ptr<sql::Database> db = std::make_unique<sql::Database>(dir.path());
+
+    bool all() { return ensure::Crtzaras(*db) && ensure::ownedTables(*db); }
+
+    std::vector<QString> mdxTags(const char* file) {
+        std::vector<QString> out;
+        for (const auto& t : dbf::mdx::readTags(dir.file(QString::fromLatin1(file))))
+            out.push_back(t.name + QLatin1Char('=') + t.expression);
+        return out;
+    }
+};
+
+TEST_F(EnsureTest, EmptyDirectoryGetsEveryTableWithItsTags) {
+    ASSERT_TRUE(all());
+    EXPECT_TRUE(messages.messages().empty());
+    for (const auto* def : catalogue::ownedTables()) {
+        if (def->name == QLatin1String("SYS"))
+            continue;
+        const QString path = dir.file(def->fileName);
+        ASSERT_TRUE(QFile::exists(path)) << def->fileName.toStdString();
+        EXPECT_EQ(dbf::tableLevel(path), 4);
+        dbf::Table& t = db->table(def->name);
+        EXPECT_EQ(t.schema().count(), int(def->fields.size()));
+        EXPECT_EQ(t.tags().size(), def->tags.size());
+        EXPECT_EQ(t.activeTag().toUpper(), def->activeTag.toUpper());
+    }
+    EXPECT_EQ(mdxTags("Lap.mdx"),
+              (std::vector<QString>{QStringLiteral("LAP1=Sorsz+Resz"), QStringLiteral("LAP2=Taj+Idoszak"),
+                                    QStringLiteral("LAP3=Idoszak+Sorsz+Resz")}));
+    EXPECT_EQ(mdxTags("Zaras.mdx"), (std::vector<QString>{QStringLiteral("ZARAS=Idoszak+dtos(Zaras)")}));
+    // A second start changes nothing.
+    const QByteArray lap = testsupport::readFile(dir.file("Lap.dbf"));
+    db = std::make_unique<sql::Database>(dir.path());
+    ASSERT_TRUE(all());
+    EXPECT_EQ(testsupport::readFile(dir.file("Lap.dbf")).mid(32), lap.mid(32));
+}
+
+TEST_F(EnsureTest, MissingIndexFileIsRebuiltAndRowsStay) {
+    ASSERT_TRUE(all());
+    db->table(QStringLiteral("BETEG")).insertRecord({QStringLiteral("111111110"), QStringLiteral("Kiss Ágnes")});
+    db = std::make_unique<sql::Database>(dir.path());
+    ASSERT_TRUE(QFile::remove(dir.file("Beteg.mdx")));
+    ASSERT_TRUE(ensure::Crtbeteg(*db));
+    EXPECT_EQ(mdxTags("Beteg.mdx"), (std::vector<QString>{QStringLiteral("BETEG1=TAJ"), QStringLiteral("BETEG2=Nev")}));
+    dbf::Table& t = db->table(QStringLiteral("BETEG"));
+    EXPECT_EQ(t.activeTag(), QStringLiteral("BETEG2"));
+    t.first();
+    EXPECT_EQ(t.text(u"NEV"), QStringLiteral("Kiss Ágnes"));
+}
+
+// The sheet table as the previous version wrote it: no ORVTIP, level 3 header.
+RawDbf previousLap() {
+    RawDbf r;
+    for (const auto& f : catalogue::get(QStringLiteral("LAP")).fields) {
+        if (f.name == QLatin1String("ORVTIP"))
+            continue;
+        r.fields.push_back({f.name.toStdString(), char(f.type), f.width, f.decimals});
+    }
+    auto row = [&](const char* period, const char* sorsz, const char* resz, const char* taj) {
+        std::string s;
+        for (const auto& f : r.fields) {
+            std::string v(size_t(f.width), ' ');
+            auto put = [&](const char* text) { v.replace(0, std::strlen(text), text); };
+            if (f.name == "IDOSZAK")
+                put(period);
+            else if (f.name == "SORSZ")
+                put(sorsz);
+            else if (f.name == "RESZ")
+                put(resz);
+            else if (f.name == "TAJ")
+                put(taj);
+            else if (f.name == "ORVOSKOD")
+                put("12345");
+            else if (f.name == "SZVIZ")
+                put("12");
+            else if (f.name == "ELB")
+                put("20050201");
+            s += v;
+        }
+        return s;
+    };
+    r.rows = {row("2004.12", "00007", " ", "111111110"), row("2005.02", "00001", " ", "222222220"),
+              row("2005.02", "00002", "A", "333333330")};
+    return r;
+}
+
+TEST_F(EnsureTest, PreviousSheetLayoutKeepsOnlySheetsFrom2005February) {
+    testsupport::writeFile(dir.file("LAP.DBF"), previousLap().bytes());
+    ASSERT_TRUE(ensure::Crtlapuj(*db));
+    EXPECT_TRUE(messages.messages().empty());
+    dbf::Table& t = db->table(QStringLiteral("lap"));
+    EXPECT_EQ(t.level(), 4);
+    ASSERT_GE(t.fieldIndex(u"ORVTIP"), 0);
+    ASSERT_EQ(t.recordCount(), 2u);
+    struct Expected {
+        const char *period, *sorsz, *resz, *taj;
+    } expected[] = {{"2005.02", "00001", "", "222222220"}, {"2005.02", "00002", "A", "333333330"}};
+    for (uint32_t r = 1; r <= 2; ++r) {
+        const dbf::RecordView rec = t.record(r);
+        const auto& e = expected[r - 1];
+        EXPECT_EQ(rec.text(t.fieldIndex(u"IDOSZAK")), QString::fromLatin1(e.period));
+        EXPECT_EQ(rec.text(t.fieldIndex(u"SORSZ")), QString::fromLatin1(e.sorsz));
+        EXPECT_EQ(rec.raw(t.fieldIndex(u"RESZ")), std::string(*e.resz ? e.resz : " "));
+        EXPECT_EQ(rec.text(t.fieldIndex(u"TAJ")), QString::fromLatin1(e.taj));
+        EXPECT_TRUE(rec.isBlank(t.fieldIndex(u"ORVTIP")));
+        EXPECT_EQ(rec.text(t.fieldIndex(u"ORVOSKOD")), QStringLiteral("12345"));
+        EXPECT_EQ(rec.number(t.fieldIndex(u"SZVIZ")), 12);
+        EXPECT_EQ(rec.date(t.fieldIndex(u"ELB")), QDate(2005, 2, 1));
+    }
+    EXPECT_EQ(t.tags().size(), 3u);
+    EXPECT_EQ(t.activeTag(), QStringLiteral("LAP1"));
+    EXPECT_FALSE(QFile::exists(dir.file("LAP_old.dbf")));
+    EXPECT_FALSE(QFile::exists(dir.file("LAP_new.dbf")));
+}
+
+TEST_F(EnsureTest, UpgradeThatCannotFinishLeavesTheOldTable) {
+    testsupport::writeFile(dir.file("Lap.dbf"), previousLap().bytes());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Lap_new.dbf"))); // the new table cannot be written
+    EXPECT_FALSE(ensure::Crtlapuj(*db));
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Hiba az állomány készítésében! (lap_update)")});
+    db.reset();
+    auto t = dbf::Table::open(dir.file("Lap.dbf"));
+    EXPECT_EQ(t->recordCount(), 3u);
+    EXPECT_LT(t->fieldIndex(u"ORVTIP"), 0);
+}
+
+TEST_F(EnsureTest, UnreadableOldLayoutStopsWithItsMessageAndKeepsTheTable) {
+    RawDbf older;
+    // The layout before 2005.02: no financing code, visit groups instead of visit rows.
+    older.fields = {{"IDOSZAK", 'C', 7}, {"SORSZ", 'C', 5}, {"RESZ", 'C', 1},
+                    {"TAJ", 'C', 9},     {"TEV1", 'C', 2},  {"VIZ1", 'N', 2}};
+    older.rows = {"2004.0100001 1111111100102"};
+    testsupport::writeFile(dir.file("Lap.dbf"), older.bytes());
+    const QByteArray before = testsupport::readFile(dir.file("Lap.dbf"));
+    EXPECT_FALSE(ensure::Crtlapuj(*db));
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Hiba az állomány készítésében! (lap_update)")});
+    db.reset();
+    // Only the index flags the tags set may differ; rows and layout are untouched.
+    EXPECT_EQ(testsupport::readFile(dir.file("Lap.dbf")).mid(32 + 32 * 6), before.mid(32 + 32 * 6));
+    auto t = dbf::Table::open(dir.file("Lap.dbf"));
+    EXPECT_EQ(t->recordCount(), 1u);
+}
+
+TEST_F(EnsureTest, DoctorCodesWidenAndEmptyCodesGo) {
+    RawDbf orvos;
+    orvos.fields = {{"ORVOSKOD", 'C', 5}, {"ONEV", 'C', 25}};
+    orvos.rows = {std::string("12345") + "Dr. Kovács", std::string("     ") + "Névtelen", "54321Dr. Szabó"};
+    orvos.rows[0][5 + 10] = ' ';
+    testsupport::writeFile(dir.file("Orvos.dbf"), orvos.bytes());
+    ASSERT_TRUE(ensure::Crtorvos(*db));
+    dbf::Table& t = db->table(QStringLiteral("orvos"));
+    EXPECT_EQ(t.field(u"ORVOSKOD").width, 6);
+    ASSERT_EQ(t.recordCount(), 2u);
+    EXPECT_EQ(t.record(1).text(0), QStringLiteral("12345"));
+    EXPECT_EQ(t.record(2).text(0), QStringLiteral("54321"));
+    // A doctor row with an empty code is deleted at every start.
+    t.insertRecord({QString(), QStringLiteral("Új")});
+    db = std::make_unique<sql::Database>(dir.path());
+    ASSERT_TRUE(ensure::Crtorvos(*db));
+    EXPECT_EQ(db->table(QStringLiteral("orvos")).recordCount(), 2u);
+}
+
+TEST_F(EnsureTest, DuplicateOrderRowsKeepTheSentOneOrOneUnsent) {
+    ASSERT_TRUE(all());
+    dbf::Table& t = db->table(QStringLiteral("ELREND"));
+    // (period, serial, letter, sent)
+    const char* rows[][4] = {{"2024.01", "00001", "", "2024.01"}, {"2024.01", "00001", "", ""},
+                             {"2024.01", "00002", "A", ""},       {"2024.01", "00002", "A", ""},
+                             {"2024.01", "00003", "", ""},        {"2024.02", "00001", "", "YY"},
+                             {"2024.02", "00001", "", "2024.03"}};
+    for (const auto& r : rows) {
+        std::vector<QVariant> v(14);
+        v[0] = QString::fromLatin1(r[0]);
+        v[3] = QString::fromLatin1(r[1]);
+        v[4] = QString::fromLatin1(r[2]);
+        v[13] = QString::fromLatin1(r[3]);
+        t.insertRecord(v);
+    }
+    db = std::make_unique<sql::Database>(dir.path());
+    ASSERT_TRUE(ensure::Crtelrend(*db));
+    QStringList left;
+    sql::Query q(*db, QStringLiteral("select idoszak||'/'||sorsz||coalesce(resz,'')||'/'||coalesce(elkuldve,'-') "
+                                     "from elrend order by 1"));
+    while (q.next())
+        left << q.value(0).toString();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("2024.01/00001/2024.01"), QStringLiteral("2024.01/00002A/-"),
+                                 QStringLiteral("2024.01/00003/-"), QStringLiteral("2024.02/00001/2024.03"),
+                                 QStringLiteral("2024.02/00001/YY")}));
+}
+
+TEST_F(EnsureTest, SheetsFrom2016GetDefaultIdentifierCitizenshipAndCategory) {
+    ASSERT_TRUE(all());
+    dbf::Table& t = db->table(QStringLiteral("LAP"));
+    // (period, aztip, allamp, terkat)
+    const char* rows[][4] = {{"2016.01", "", "", ""}, {"2016.02", "1", "HUN", ""}, {"2015.12", "", "", ""}};
+    for (const auto& r : rows) {
+        t.append();
+        t.setValue(u"IDOSZAK", QString::fromLatin1(r[0]));
+        t.setValue(u"AZTIP", QString::fromLatin1(r[1]));
+        t.setValue(u"ALLAMP", QString::fromLatin1(r[2]));
+        t.setValue(u"TERKAT", QString::fromLatin1(r[3]));
+        t.post();
+    }
+    db = std::make_unique<sql::Database>(dir.path());
+    ASSERT_TRUE(ensure::Crtlapuj(*db));
+    dbf::Table& after = db->table(QStringLiteral("LAP"));
+    const auto triple = [&](uint32_t r) {
+        const dbf::RecordView rec = after.record(r);
+        return rec.text(after.fieldIndex(u"AZTIP")) + QLatin1Char('|') + rec.text(after.fieldIndex(u"ALLAMP")) +
+               QLatin1Char('|') + rec.text(after.fieldIndex(u"TERKAT"));
+    };
+    EXPECT_EQ(triple(1), QStringLiteral("1|HUN|01"));
+    EXPECT_EQ(triple(2), QStringLiteral("1|HUN|"));
+    EXPECT_EQ(triple(3), QStringLiteral("||"));
+}
+
+TEST_F(EnsureTest, LevelThreeTableIsRaisedToLevelFour) {
+    RawDbf apol;
+    apol.fields = {{"APTAJ", 'C', 9}, {"ANEV", 'C', 25}};
+    apol.rows = {"123456788Nagy Ilona"};
+    testsupport::writeFile(dir.file("Apol.dbf"), apol.bytes());
+    ASSERT_TRUE(QFile::exists(dir.file("Apol.dbf")));
+    ASSERT_TRUE(ensure::Crtapol(*db));
+    dbf::Table& t = db->table(QStringLiteral("APOL"));
+    EXPECT_EQ(t.level(), 4);
+    EXPECT_EQ(t.header().languageDriver, 0x22);
+    t.first();
+    EXPECT_EQ(t.text(u"ANEV"), QStringLiteral("Nagy Ilona"));
+}
+
+} // namespace
