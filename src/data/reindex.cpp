@@ -1,0 +1,58 @@
+#include "reindex.h"
+
+#include "catalogue.h"
+#include "contract.h"
+#include "dbf/files.h"
+#include "ensure.h"
+#include "sql/database.h"
+
+#include <QFile>
+
+namespace reindex {
+
+namespace {
+
+const char* const kCloseOrder[] = {"SZERZ", "SZOLGSZ",  "PART",   "TELEPUL", "TERULET", "THELY", "APOL", "BETEG",
+                                   "ORVOS", "BNOTORZS", "MARADV", "ZARAS",   "ELREND",  "LAP",   "LAPB"};
+const char* const kOpenOrder[] = {"LAP",  "LAPB",  "SZERZ", "SZOLGSZ",  "PART",   "TELEPUL", "TERULET", "THELY",
+                                  "APOL", "BETEG", "ORVOS", "BNOTORZS", "MARADV", "ZARAS",   "ELREND"};
+const char* const kIndexFiles[] = {"Apol.mdx",    "Beteg.mdx", "Orvos.mdx",   "BNOtorzs.mdx", "Szerz.mdx",
+                                   "Szolgsz.mdx", "Thely.mdx", "Terulet.mdx", "Telepul.mdx",  "Maradv.mdx",
+                                   "Zaras.mdx",   "Lap.mdx",   "Lapb.mdx",    "Elrend.mdx"};
+const char* const kIndexOrder[] = {"BNOTORZS", "BETEG",   "APOL",  "ORVOS", "MARADV", "SZERZ", "SZOLGSZ",
+                                   "TELEPUL",  "TERULET", "THELY", "ZARAS", "LAP",    "LAPB",  "ELREND"};
+
+} // namespace
+
+void mindzar(sql::Database& db) {
+    for (const char* name : kCloseOrder)
+        db.close(QString::fromLatin1(name));
+}
+
+void indtorol(sql::Database& db) {
+    for (const char* file : kIndexFiles) {
+        const QString path = db.filePath(QString::fromLatin1(file));
+        if (QFile::exists(path))
+            QFile::remove(path);
+    }
+}
+
+void mindnyit(sql::Database& db) {
+    for (const char* name : kOpenOrder)
+        db.table(QString::fromLatin1(name));
+}
+
+bool indexel(sql::Database& db, Context& ctx) {
+    for (const char* name : kIndexOrder)
+        ensure::tagsIfMissing(db, QString::fromLatin1(name), true);
+    mindnyit(db);
+    return contract::finkodtolt(db, ctx);
+}
+
+bool Indexels(sql::Database& db, Context& ctx) {
+    mindzar(db);
+    indtorol(db);
+    return indexel(db, ctx);
+}
+
+} // namespace reindex

@@ -1,0 +1,21 @@
+#pragma once
+
+struct Context;
+namespace sql {
+class Database;
+}
+
+// The full index rebuild: close every table, delete every index file, build the tags again from the
+// rows, reopen everything and rewrite the provider line.
+namespace reindex {
+
+void mindzar(sql::Database& db);
+void indtorol(sql::Database& db);
+void mindnyit(sql::Database& db);
+// Tags every table whose index file is missing, then opens all and runs finkodtolt. Engine errors are
+// thrown to the caller; the tables rebuilt before a failing one keep their new tags.
+bool indexel(sql::Database& db, Context& ctx);
+// The menu command: all three steps.
+bool Indexels(sql::Database& db, Context& ctx);
+
+} // namespace reindex
