@@ -25,7 +25,10 @@ bool existsNoCase(const QString& path) {
 
 QString siblingWithSuffix(const QString& path, const QString& suffix) {
     const QFileInfo info(path);
-    return resolveCase(info.dir().filePath(info.completeBaseName() + suffix));
+    // A new sibling follows the case of the table's own extension ("LAP.DBF" -> "LAP.MDX").
+    const QString ext = info.suffix();
+    const bool upper = !ext.isEmpty() && ext == ext.toUpper() && ext != ext.toLower();
+    return resolveCase(info.dir().filePath(info.completeBaseName() + (upper ? suffix.toUpper() : suffix)));
 }
 
 } // namespace dbf

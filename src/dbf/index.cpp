@@ -10,7 +10,8 @@ constexpr size_t kSplit = 2 * kBlock;
 
 uint64_t prefix64(const char* key, size_t length) {
     unsigned char b[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    std::memcpy(b, key, std::min<size_t>(8, length));
+    if (length > 0)
+        std::memcpy(b, key, std::min<size_t>(8, length));
     uint64_t v = 0;
     for (const unsigned char c : b)
         v = (v << 8) | c;
@@ -36,22 +37,29 @@ void OrderedIndex::build(uint32_t count) {
     clear();
     reserveRecords(count);
     // Sorting on an 8-byte prefix keeps the comparisons in cache; full keys only break ties.
+    // Sorting on a 16-byte prefix held in the items keeps the comparisons in cache; full keys only break
+    // ties.
     struct Item {
-        uint64_t prefix;
+        uint64_t first;
+        uint64_t second;
         uint32_t recno;
     };
     std::vector<Item> items(count);
     bool sorted = true;
     for (uint32_t r = 1; r <= count; ++r) {
-        items[r - 1] = {prefix64(keyOf(r), m_keyLength), r};
+        const char* k = keyOf(r);
+        items[r - 1] = {prefix64(k, m_keyLength), m_keyLength > 8 ? prefix64(k + 8, m_keyLength - 8) : 0, r};
         if (sorted && r > 1 && less(r, r - 1))
             sorted = false;
     }
     if (!sorted) {
-        std::sort(items.begin(), items.end(), [this](const Item& a, const Item& b) {
-            if (a.prefix != b.prefix)
-                return a.prefix < b.prefix;
-            return less(a.recno, b.recno);
+        const bool prefixIsKey = m_keyLength <= 16;
+        std::sort(items.begin(), items.end(), [this, prefixIsKey](const Item& a, const Item& b) {
+            if (a.first != b.first)
+                return a.first < b.first;
+            if (a.second != b.second)
+                return a.second < b.second;
+            return prefixIsKey ? a.recno < b.recno : less(a.recno, b.recno);
         });
     }
     for (size_t i = 0; i < items.size(); i += kBlock) {

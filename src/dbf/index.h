@@ -1,5 +1,7 @@
 #pragma once
 
+#include "buffer.h"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -60,7 +62,7 @@ private:
     }
 
     size_t m_keyLength;
-    std::vector<char> m_keys;
+    ByteBuffer m_keys;
     std::vector<std::vector<uint32_t>> m_blocks;
     size_t m_size = 0;
 };

@@ -58,6 +58,26 @@ bool isBlank(std::string_view raw) {
 }
 
 double parseNumber(std::string_view raw, bool* ok) {
+    // Whole numbers, the common case, without the general parser.
+    {
+        size_t i = 0;
+        while (i < raw.size() && raw[i] == ' ')
+            ++i;
+        bool negative = false;
+        if (i < raw.size() && raw[i] == '-') {
+            negative = true;
+            ++i;
+        }
+        const size_t digitsFrom = i;
+        int64_t v = 0;
+        while (i < raw.size() && raw[i] >= '0' && raw[i] <= '9' && i - digitsFrom < 18)
+            v = v * 10 + (raw[i++] - '0');
+        if (i == raw.size() && i > digitsFrom) {
+            if (ok)
+                *ok = true;
+            return negative ? -double(v) : double(v);
+        }
+    }
     const std::string_view t = trimmed(raw, FieldType::Numeric);
     double value = 0;
     bool good = false;
@@ -233,6 +253,19 @@ QString RecordView::text(int field) const {
         return d.isValid() ? d.toString(QStringLiteral("yyyy.MM.dd")) : QString();
     }
     return cp852::decode(codec::trimmed(raw(field), f.type));
+}
+
+void RecordView::text(int field, QString& out) const {
+    const FieldDef& f = m_schema->at(field);
+    if (f.type == FieldType::Date) {
+        out = text(field);
+        return;
+    }
+    const std::string_view t = codec::trimmed(raw(field), f.type);
+    out.resize(qsizetype(t.size()));
+    QChar* dst = out.data();
+    for (const char c : t)
+        *dst++ = cp852::toUnicode(static_cast<unsigned char>(c));
 }
 
 double RecordView::number(int field) const {

@@ -43,7 +43,8 @@ public:
 
     std::string_view raw(int field) const;
     bool isBlank(int field) const { return codec::isBlank(raw(field)); }
-    QString text(int field) const; // character fields without trailing blanks; others as trimmed text
+    QString text(int field) const;            // character fields without trailing blanks; others as trimmed text
+    void text(int field, QString& out) const; // the same into a buffer the caller reuses
     double number(int field) const;
     QDate date(int field) const;
     // Null for a blank field; QString, qlonglong (no decimals), double or QDate otherwise.

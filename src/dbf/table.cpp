@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -98,6 +99,7 @@ std::unique_ptr<Table> Table::create(const QString& path, const std::vector<Fiel
     if (::ftruncate(t->m_fd, 0) != 0)
         throw Error(QStringLiteral("Cannot create %1: %2").arg(t->m_path, osError()));
     writeAll(t->m_fd, bytes.data(), bytes.size(), 0, t->m_path);
+    t->m_fileSize = off_t(bytes.size());
     return t;
 }
 
@@ -131,6 +133,7 @@ void Table::load() {
     if (::fstat(m_fd, &st) != 0)
         throw Error(QStringLiteral("Cannot read %1: %2").arg(m_path, osError()));
     const size_t fileSize = size_t(st.st_size);
+    m_fileSize = st.st_size;
     std::vector<char> head(std::min<size_t>(fileSize, 65536));
     if (!head.empty() && ::pread(m_fd, head.data(), head.size(), 0) != ssize_t(head.size()))
         throw Error(QStringLiteral("Cannot read %1: %2").arg(m_path, osError()));
@@ -143,46 +146,46 @@ void Table::load() {
     const size_t dataStart = m_header.headerLength;
     const size_t available = fileSize > dataStart ? fileSize - dataStart : 0;
     // Read what the file holds: the header's count may be stale in either direction.
-    size_t fullRows = available / recLen;
-    size_t rows = std::max<size_t>(m_header.recordCount, 0);
+    const size_t fullRows = available / recLen;
+    size_t rows = m_header.recordCount;
     if (rows > fullRows) {
         // A truncated file: keep a partial last row (padded with blanks) rather than drop it.
         rows = fullRows + ((available % recLen) > 1 ? 1 : 0);
+    } else if (rows < fullRows) {
+        // Rows written after the header's count (a write cut short before the count was updated) are
+        // taken while they look like rows.
+        rows = fullRows;
     }
-    m_rows.assign(rows * recLen, ' ');
-    if (rows > 0) {
-        const size_t toRead = std::min(rows * recLen, available);
-        size_t done = 0;
-        while (done < toRead) {
-            const ssize_t n = ::pread(m_fd, m_rows.data() + done, toRead - done, off_t(dataStart + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                throw Error(QStringLiteral("Cannot read %1: %2").arg(m_path, osError()));
-            done += size_t(n);
-        }
-        if (toRead < rows * recLen) {
-            // The padded tail of a partial row must not carry the end-of-file byte.
-            std::replace(m_rows.begin() + long(toRead - (toRead % recLen)), m_rows.end(), kEof, ' ');
-        }
+    // Room to append without moving every row at the first post.
+    m_rows.reserve(rows * recLen + std::max<size_t>(rows * recLen / 8, 64 * recLen));
+    m_rows.resize(rows * recLen);
+    const size_t toRead = std::min(rows * recLen, available);
+    size_t done = 0;
+    constexpr size_t kChunk = size_t(1) << 20;
+    while (done < toRead) {
+        const ssize_t n = ::pread(m_fd, m_rows.data() + done, std::min(kChunk, toRead - done), off_t(dataStart + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw Error(QStringLiteral("Cannot read %1: %2").arg(m_path, osError()));
+        done += size_t(n);
     }
-    // Rows written after the header's count (a write cut short before the count was updated).
-    if (rows == m_header.recordCount && fullRows > rows) {
-        std::vector<char> extra(recLen);
-        for (size_t r = rows; r < fullRows; ++r) {
-            if (::pread(m_fd, extra.data(), recLen, off_t(dataStart + r * recLen)) != ssize_t(recLen))
-                break;
-            if (extra[0] != ' ' && extra[0] != '*')
-                break;
-            m_rows.insert(m_rows.end(), extra.begin(), extra.end());
-        }
+    if (toRead < rows * recLen) {
+        std::fill(m_rows.begin() + long(toRead), m_rows.end(), ' ');
+        // The padded tail of a partial row must not carry the end-of-file byte.
+        std::replace(m_rows.begin() + long(toRead - (toRead % recLen)), m_rows.end(), kEof, ' ');
+    }
+    if (rows > m_header.recordCount && rows == fullRows) {
+        size_t keep = m_header.recordCount;
+        while (keep < rows && (m_rows[keep * recLen] == ' ' || m_rows[keep * recLen] == '*'))
+            ++keep;
+        m_rows.resize(keep * recLen);
     }
     const uint32_t count = recordCount();
     m_liveCount = 0;
-    for (uint32_t r = 1; r <= count; ++r) {
-        if (!record(r).deleted())
-            ++m_liveCount;
-    }
+    const char* p = m_rows.data();
+    for (uint32_t r = 0; r < count; ++r, p += recLen)
+        m_liveCount += *p != '*';
     m_header.recordCount = count;
     readMdxTags();
     first();
@@ -240,29 +243,47 @@ RecordView Table::record(uint32_t recno) const {
 
 void Table::writeRecord(uint32_t recno) {
     const size_t len = m_header.recordLength;
-    writeAll(m_fd, m_rows.data() + size_t(recno - 1) * len, len, off_t(m_header.headerLength + (recno - 1) * len),
-             m_path);
+    const off_t at = off_t(m_header.headerLength + size_t(recno - 1) * len);
+    if (recno == recordCount()) {
+        // The last row goes out together with the end-of-file byte.
+        std::vector<char> bytes(m_rows.data() + size_t(recno - 1) * len, m_rows.data() + size_t(recno) * len);
+        bytes.push_back(kEof);
+        writeAll(m_fd, bytes.data(), bytes.size(), at, m_path);
+        m_fileSize = std::max<off_t>(m_fileSize, at + off_t(bytes.size()));
+        return;
+    }
+    writeAll(m_fd, m_rows.data() + size_t(recno - 1) * len, len, at, m_path);
+}
+
+void Table::refreshDate() {
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (m_dateStamp >= 0 && now - m_dateStamp < 60)
+        return;
+    const QDate today = QDate::currentDate();
+    m_dateBytes[0] = char(std::clamp(today.year() - 1900, 0, 255));
+    m_dateBytes[1] = char(today.month());
+    m_dateBytes[2] = char(today.day());
+    m_header.lastUpdate = today;
+    m_dateStamp = now;
 }
 
 void Table::writeHeaderCountAndEof() {
+    refreshDate();
     char buf[8];
-    const QDate today = QDate::currentDate();
     buf[0] = char(m_header.version);
-    buf[1] = char(std::clamp(today.year() - 1900, 0, 255));
-    buf[2] = char(today.month());
-    buf[3] = char(today.day());
+    std::memcpy(buf + 1, m_dateBytes, 3);
     put32(buf + 4, recordCount());
     m_header.recordCount = recordCount();
-    m_header.lastUpdate = today;
     const off_t end = off_t(m_header.headerLength + m_rows.size());
-    const char eof = kEof;
-    writeAll(m_fd, &eof, 1, end, m_path);
-    writeAll(m_fd, buf, 8, 0, m_path);
-    struct stat st {};
-    if (::fstat(m_fd, &st) == 0 && st.st_size > end + 1) {
-        if (::ftruncate(m_fd, end + 1) != 0)
+    if (m_fileSize != end + 1) {
+        const char eof = kEof;
+        writeAll(m_fd, &eof, 1, end, m_path);
+        if (m_fileSize > end + 1 && ::ftruncate(m_fd, end + 1) != 0)
             throw Error(QStringLiteral("Cannot write %1: %2").arg(m_path, osError()));
+        m_fileSize = end + 1;
     }
+    writeAll(m_fd, buf, 8, 0, m_path);
 }
 
 void Table::rewriteWholeFile() {
@@ -285,6 +306,7 @@ void Table::rewriteWholeFile() {
     writeAll(m_fd, &eof, 1, end, m_path);
     if (::ftruncate(m_fd, end + 1) != 0)
         throw Error(QStringLiteral("Cannot write %1: %2").arg(m_path, osError()));
+    m_fileSize = end + 1;
 }
 
 void Table::pack() {

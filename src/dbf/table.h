@@ -1,5 +1,6 @@
 #pragma once
 
+#include "buffer.h"
 #include "expression.h"
 #include "field.h"
 #include "header.h"
@@ -156,7 +157,12 @@ private:
     QString m_path;
     int m_fd = -1;
     Header m_header;
-    std::vector<char> m_rows; // recordCount * recordLength bytes
+    ByteBuffer m_rows; // recordCount * recordLength bytes
+    off_t m_fileSize = 0;
+    // Header date bytes (year since 1900, month, day), refreshed at most once a minute.
+    char m_dateBytes[3] = {0, 0, 0};
+    int64_t m_dateStamp = -1;
+    void refreshDate();
     uint32_t m_liveCount = 0;
 
     struct Tag {
