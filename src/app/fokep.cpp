@@ -1,0 +1,336 @@
+#include "fokep.h"
+
+#include "aboutbox.h"
+#include "common/clock.h"
+#include "common/desktop.h"
+#include "common/kozos.h"
+#include "common/messages.h"
+#include "data/contract.h"
+#include "data/reindex.h"
+#include "dbf/error.h"
+#include "passworddlg.h"
+#include "sql/database.h"
+#include "startup.h"
+#include "utvonkep.h"
+#include "zarasbe.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QMenuBar>
+#include <QPainter>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+// The client area behind the period strip: a quiet gradient with the program's name.
+class Background : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QLinearGradient g(0, 0, 0, height());
+        g.setColorAt(0, QColor(0xE8, 0xF1, 0xF8));
+        g.setColorAt(1, QColor(0xB9, 0xD3, 0xE8));
+        p.fillRect(rect(), g);
+        p.setPen(QColor(0x5A, 0x7D, 0x9A));
+        QFont f = font();
+        f.setPointSizeF(f.pointSizeF() * 2.2);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(rect().adjusted(20, 20, -20, -20), Qt::AlignCenter | Qt::TextWordWrap,
+                   QString::fromLatin1(contract::kProgramName));
+    }
+};
+
+} // namespace
+
+Tfokep::Tfokep(Context& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ctx) {
+    setObjectName(QStringLiteral("fokep"));
+    setWindowTitle(QString::fromLatin1(contract::kProgramName));
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* strip = new QWidget(central);
+    strip->setObjectName(QStringLiteral("Panel1"));
+    auto* stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(12, 6, 12, 6);
+    m_ido = new QLabel(QStringLiteral("Elszámolási időszak:"), strip);
+    m_ido->setObjectName(QStringLiteral("Ido"));
+    m_ido->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    m_ido->setToolTip(QStringLiteral("Elszámolási időszak megmutatása"));
+    m_ido->setStatusTip(m_ido->toolTip());
+    m_id = new QLabel(strip);
+    m_id->setObjectName(QStringLiteral("ID"));
+    m_id->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    m_id->setToolTip(QStringLiteral("Időszak"));
+    m_id->setStatusTip(m_id->toolTip());
+    m_id->setMinimumWidth(80);
+    stripLayout->addWidget(m_ido);
+    stripLayout->addWidget(m_id);
+    stripLayout->addStretch(1);
+    layout->addWidget(strip);
+    auto* background = new Background(central);
+    background->setObjectName(QStringLiteral("Image1"));
+    layout->addWidget(background, 1);
+    setCentralWidget(central);
+
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    const int widths[3] = {550, 550, 80};
+    for (int i = 0; i < 3; ++i) {
+        m_panels[i] = new QLabel(bar);
+        m_panels[i]->setObjectName(QStringLiteral("Panel%1").arg(i));
+        m_panels[i]->setMinimumWidth(i == 2 ? widths[i] : 200);
+        m_panels[i]->setFrameShape(QFrame::Panel);
+        m_panels[i]->setFrameShadow(QFrame::Sunken);
+        if (i == 2)
+            m_panels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        bar->addPermanentWidget(m_panels[i], i == 2 ? 0 : widths[i]);
+    }
+    setStatusBar(bar);
+    buildMenu();
+    resize(800, 600);
+}
+
+Tfokep::~Tfokep() = default;
+
+void Tfokep::setPeriodLabel(const QString& period) {
+    m_id->setText(period);
+}
+
+QString Tfokep::period() const {
+    return m_id->text();
+}
+
+void Tfokep::setStatus(int panel, const QString& text) {
+    if (panel >= 0 && panel < 3)
+        m_panels[panel]->setText(text);
+}
+
+QString Tfokep::status(int panel) const {
+    return panel >= 0 && panel < 3 ? m_panels[panel]->text() : QString();
+}
+
+void Tfokep::showVersionCaption() {
+    setWindowTitle(contract::mainCaption());
+}
+
+QAction* Tfokep::menuAction(const QString& name) const {
+    const auto it = m_actions.find(name);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+QAction* Tfokep::addItem(QMenu* menu, const char* name, const QString& caption, const QString& hint,
+                         void (Tfokep::*handler)()) {
+    auto* a = new QAction(caption, this);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setStatusTip(hint);
+    a->setToolTip(hint);
+    menu->addAction(a);
+    if (handler)
+        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    else
+        a->setEnabled(false); // its window comes with a later version
+    m_actions[QString::fromLatin1(name)] = a;
+    return a;
+}
+
+void Tfokep::buildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("fomenu"));
+    const auto sub = [&](QWidget* parent, const char* name, const QString& caption, const QString& hint) {
+        QMenu* m = parent == bar ? bar->addMenu(caption) : static_cast<QMenu*>(parent)->addMenu(caption);
+        m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setStatusTip(hint);
+        m_actions[QString::fromLatin1(name)] = m->menuAction();
+        return m;
+    };
+
+    QMenu* adatok = sub(bar, "Adatok1", QStringLiteral("&Adatok"), QStringLiteral("Adatok"));
+    QMenu* alap = sub(adatok, "Alapadatok1", QStringLiteral("&Alapadatok"), QStringLiteral("Alapadatok"));
+    addItem(alap, "Szerzds1", QStringLiteral("&Szerződés"), QStringLiteral("Szerződés megtekintése"));
+    addItem(alap, "Orvosok1", QStringLiteral("&Orvosok"), QStringLiteral("Orvosok"));
+    addItem(alap, "Betegek1", QStringLiteral("&Betegek"), QStringLiteral("Betegek"));
+    addItem(alap, "Szakpolk1", QStringLiteral("Sza&kápolók"), QStringLiteral("Szakápolók"));
+    addItem(alap, "BNOX1", QStringLiteral("B&NO X"), QStringLiteral("BNO kódok megtekintése"));
+    addItem(alap, "Maradvnyok1", QStringLiteral("&Maradványok"), QStringLiteral("Maradványok kezelése"));
+    addItem(adatok, "Elszmolsilapokrgztse1", QStringLiteral("&Elszámolási lapok rögzítése"),
+            QStringLiteral("Elszámolási lapok rögzítése"));
+
+    QMenu* felbontas = sub(bar, "Felbonts1", QStringLiteral("&Felbontás"), QStringLiteral("Felbontás beállítása"));
+    felbontas->menuAction()->setVisible(false);
+
+    QMenu* listak = sub(bar, "Listk1", QStringLiteral("&Listák"), QStringLiteral("Listák készítése"));
+    addItem(listak, "Elszmolsilapoknyomtatsa1", QStringLiteral("&Elszámolási lapok nyomtatása"),
+            QStringLiteral("Elszámolási lapok nyomtatása"));
+    addItem(listak, "Havisszestafloppykldemnyhez1", QStringLiteral("&Havi összesítő a floppy küldeményhez"),
+            QStringLiteral("Havi összesítő a floppy küldeményhez"));
+    addItem(listak, "Adatrgztsiellenrzs1", QStringLiteral("&Adatrögzítési ellenőrzés"),
+            QStringLiteral("Adatrögzítés befejezése utáni ellenőrző lista"));
+    addItem(listak, "Ejelentshezlistamegtekints1", QStringLiteral("E-&jelentéshez lista megtekintés"), QString())
+        ->setVisible(false);
+    addItem(listak, "Havonkntielszmols1", QStringLiteral("Ha&vonkénti elszámolás"),
+            QStringLiteral("Havonkénti elszámolás"));
+    addItem(listak, "Dolgozkteljestettvizitei1", QStringLiteral("&Dolgozók teljesített vizitei"),
+            QStringLiteral("Dolgozók teljesített viziteinek nyomtatása adott hónapban"));
+    QMenu* taj = sub(listak, "TAJszmosellenrzlistk1", QStringLiteral("&TAJ számos ellenőrző listák"),
+                     QStringLiteral("TAJ számos ellenőrző listák"));
+    addItem(taj, "TAJszmosellenrzlistasszestve1", QStringLiteral("&TAJ számos ellenőrző lista összesítve"),
+            QStringLiteral("TAJ számos ellenőrző lista összesítve"));
+    addItem(taj, "TAJszmosellenrzlistaegybetegre1", QStringLiteral("TAJ számos ellenőrző lista egy &betegre"),
+            QStringLiteral("TAJ számos ellenőrző lista egy betegre"));
+    QMenu* torzs = sub(listak, "Trzslistk1", QStringLiteral("Tö&rzslisták"), QStringLiteral("Törzslisták"));
+    addItem(torzs, "Orvosok2", QStringLiteral("&Orvosok"), QStringLiteral("Orvosok"));
+    addItem(torzs, "Betegek2", QStringLiteral("&Betegek"), QStringLiteral("Betegek"));
+    addItem(torzs, "Szakpolk2", QStringLiteral("&Szakápolók"), QStringLiteral("Szakápolók"));
+    QMenu* bno = sub(torzs, "BNOX2", QStringLiteral("B&NO X"), QStringLiteral("BNO kódok"));
+    addItem(bno, "TeljesBNOlista1", QStringLiteral("&Teljes BNO lista"), QStringLiteral("Teljes BNO lista nyomtatása"));
+    addItem(bno, "Betegsgcsoportszerintilista1", QStringLiteral("&Betegség csoport szerinti lista"),
+            QStringLiteral("Betegség csoport szerinti BNO lista nyomtatása"));
+
+    QMenu* szerviz = sub(bar, "Szervz1", QStringLiteral("&Szervíz"), QStringLiteral("Szervíz"));
+    addItem(szerviz, "Indexels1", QStringLiteral("&Indexelés"), QStringLiteral("Indexelés"), &Tfokep::Indexels1Click);
+    addItem(szerviz, "Elszmolsiidszakbellts1", QStringLiteral("&Elszámolási időszak beállítás"),
+            QStringLiteral("Elszámolási időszak beállítás"), &Tfokep::Elszmolsiidszakbellts1Click);
+    addItem(szerviz, "Jelszmdosts1", QStringLiteral("&Jelszó módosítás"), QStringLiteral("Jelszó módosítás"),
+            &Tfokep::Jelszmdosts1Click);
+    addItem(szerviz, "Ments1", QStringLiteral("&Mentés"), QStringLiteral("Adatállományok mentése"));
+    addItem(szerviz, "Visszatlts1", QStringLiteral("&Visszatöltés"), QStringLiteral("Adatállományok visszatöltése"));
+
+    QMenu* adatsz =
+        sub(bar, "Adatszolgltats1", QStringLiteral("A&datszolgáltatás"), QStringLiteral("Adatszolgáltatás"));
+    addItem(adatsz, "FloppykldemnyRUKszmra1", QStringLiteral("Floppy-&küldemény RUK-számára"),
+            QStringLiteral("Floppy-küldemény RUK-számára"));
+    QMenu* floppy = sub(adatsz, "FloppybeolvassaRUKtl1", QStringLiteral("Floppy &beolvasása RUK-től"),
+                        QStringLiteral("Floppy beolvasása RUK-től"));
+    addItem(floppy, "ElszmolsilapokbeolvassaRUKtl1", QStringLiteral("&Elszámolt lapok beolvasása RUK-től"),
+            QStringLiteral("Elszámolt lapok beolvasása RUK-től"));
+    addItem(floppy, "SzerzdsekbeolvassaRUKtl1", QStringLiteral("&Szerződések beolvasása RUK-től"),
+            QStringLiteral("Szerződések beolvasása RUK-től"));
+    addItem(floppy, "Teljesadatllomnybeolvassa1", QStringLiteral("&Teljes adatállomány beolvasása RUK-től"),
+            QStringLiteral("Teljes adatállomány beolvasása RUK-től"));
+
+    QMenu* sugo = sub(bar, "Sg1", QStringLiteral("Sú&gó"), QStringLiteral("Segítség"));
+    addItem(sugo, "Nvjegy1", QStringLiteral("&Névjegy"), QStringLiteral("Névjegy"), &Tfokep::Nvjegy1Click);
+    addItem(sugo, "tvonalak1", QStringLiteral("&Útvonalak"),
+            QStringLiteral("A program útvonalainak és az alapdíj megjelenítése"), &Tfokep::tvonalak1Click);
+    addItem(sugo, "Tartalom1", QStringLiteral("&Tartalom"), QStringLiteral("Segítségnyújtás"), &Tfokep::Tartalom1Click);
+
+    auto* kilepes = new QAction(QStringLiteral("&Kilépés"), this);
+    kilepes->setObjectName(QStringLiteral("Kilps1"));
+    kilepes->setStatusTip(QStringLiteral("Kilépés a programból"));
+    connect(kilepes, &QAction::triggered, this, &Tfokep::Kilps1Click);
+    bar->addAction(kilepes);
+    m_actions[QStringLiteral("Kilps1")] = kilepes;
+}
+
+bool Tfokep::event(QEvent* e) {
+    // Hints of the control or menu item under the mouse go to panel 0.
+    if (e->type() == QEvent::StatusTip) {
+        setStatus(0, static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+// ---------------------------------------------------------------- handlers
+
+void Tfokep::Indexels1Click() {
+    try {
+        reindex::Indexels(*m_ctx.db, m_ctx);
+        setStatus(1, m_ctx.providerLine);
+        showVersionCaption();
+        QCoreApplication::processEvents();
+        setStatus(0, QStringLiteral("Az indexelés befejeződött!!"));
+    } catch (const dbf::Error& e) {
+        ui::error(QStringLiteral("Hiba a lefutásban!"));
+        setStatus(0, e.message());
+    }
+}
+
+void Tfokep::Elszmolsiidszakbellts1Click() {
+    m_ctx.idobe = true;
+    TZarasbe::fromMenu(m_ctx, this);
+    setPeriodLabel(m_ctx.mIdoszak);
+    startup::figures(m_ctx);
+}
+
+void Tfokep::Jelszmdosts1Click() {
+    setStatus(0, QStringLiteral("A meglévő jelszó megváltoztatása"));
+    TPasswordDlg::change(m_ctx, this);
+}
+
+void Tfokep::Nvjegy1Click() {
+    QCoreApplication::processEvents();
+    setStatus(0, QStringLiteral("Program verzió"));
+    AboutBox box(this);
+    box.exec();
+}
+
+QString Tfokep::pathsText() const {
+    const auto line = [](const QString& label, const QString& value) {
+        return kozos::jobbratolt(label, 30, QStringLiteral(" ")) + value;
+    };
+    QStringList lines;
+    lines << line(QStringLiteral("A program helye: "), QDir::toNativeSeparators(m_ctx.gdir))
+          << line(QStringLiteral("Az adatállományok helye: "), QDir::toNativeSeparators(m_ctx.kadat))
+          << line(QStringLiteral("A listák helye: "), QDir::toNativeSeparators(m_ctx.klista))
+          << line(QStringLiteral("Az adatküldés helye: "),
+                  QDir::toNativeSeparators(QDir(m_ctx.gdir).filePath(QStringLiteral("KULD"))))
+          << QString() << line(QStringLiteral("Alapdíj: "), QString::number(m_ctx.alapert) + QStringLiteral(" Ft"));
+    return lines.join(QLatin1Char('\r'));
+}
+
+void Tfokep::tvonalak1Click() {
+    Tutkep window(pathsText(), this);
+    window.exec();
+}
+
+void Tfokep::Tartalom1Click() {
+    const QString help = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/otthon.html"));
+    if (!ui::openExternal(QUrl::fromLocalFile(help)))
+        ui::error(QStringLiteral("A súgó nem nyitható meg: ") + QDir::toNativeSeparators(help));
+}
+
+void Tfokep::Kilps1Click() {
+    close();
+}
+
+// ---------------------------------------------------------------- place and size
+
+QString Tfokep::settingsPath() const {
+    const QString base = m_ctx.gdir.isEmpty() ? QDir::currentPath() : m_ctx.gdir;
+    return QDir(base).filePath(QStringLiteral("Velmora.ini"));
+}
+
+void Tfokep::saveGeometrySettings() const {
+    QSettings s(settingsPath(), QSettings::IniFormat);
+    s.setValue(QStringLiteral("fokep/geometry"), saveGeometry());
+}
+
+void Tfokep::restoreGeometrySettings() {
+    QSettings s(settingsPath(), QSettings::IniFormat);
+    const QByteArray g = s.value(QStringLiteral("fokep/geometry")).toByteArray();
+    if (!g.isEmpty())
+        restoreGeometry(g);
+}
+
+void Tfokep::closeEvent(QCloseEvent* e) {
+    saveGeometrySettings();
+    QMainWindow::closeEvent(e);
+}

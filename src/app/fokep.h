@@ -1,0 +1,67 @@
+#pragma once
+
+#include "data/context.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <map>
+
+class QAction;
+class QMenu;
+
+// The main window: the current period at the top, a three-panel status bar and the main menu. It owns
+// the run's context (the database with every open table, the directories, the period and its flags).
+class Tfokep : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Tfokep(Context& ctx, QWidget* parent = nullptr);
+    ~Tfokep() override;
+
+    Context& context() { return m_ctx; }
+
+    // The current period, shown by the label ID.
+    void setPeriodLabel(const QString& period);
+    QString period() const;
+    // Status panels: 0 hints and progress texts, 1 the provider line, 2 today's date.
+    void setStatus(int panel, const QString& text);
+    QString status(int panel) const;
+    // Caption with the version, written by the contract check and the index rebuild.
+    void showVersionCaption();
+
+    // The menu item with the handler name given (e.g. "Indexels1"); nullptr when there is none.
+    QAction* menuAction(const QString& name) const;
+
+    // Menu handlers that other windows or tests trigger directly.
+    void Indexels1Click();
+    void Elszmolsiidszakbellts1Click();
+    void Jelszmdosts1Click();
+    void Nvjegy1Click();
+    void tvonalak1Click();
+    void Tartalom1Click();
+    void Kilps1Click();
+
+    // The five lines of the paths window, "\r"-separated as the window shows them.
+    QString pathsText() const;
+
+    // Saves the window's place and size.
+    void saveGeometrySettings() const;
+    void restoreGeometrySettings();
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildMenu();
+    QAction* addItem(QMenu* menu, const char* name, const QString& caption, const QString& hint,
+                     void (Tfokep::*handler)() = nullptr);
+    QString settingsPath() const;
+
+    Context& m_ctx;
+    QLabel* m_ido = nullptr;
+    QLabel* m_id = nullptr;
+    QLabel* m_panels[3] = {nullptr, nullptr, nullptr};
+    std::map<QString, QAction*> m_actions;
+};

@@ -1,0 +1,114 @@
+#include "messagebox.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace ui {
+
+namespace {
+
+QWidget* ownerWindow() {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
+// Texts of the program break lines with a lone "\r", which a message box would not show as a break.
+QString displayText(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+QString title(Kind kind) {
+    switch (kind) {
+    case Kind::Error:
+        return QStringLiteral("Hiba");
+    case Kind::Warning:
+        return QStringLiteral("Figyelmeztetés");
+    case Kind::Information:
+        return QStringLiteral("Információ");
+    case Kind::Confirmation:
+        return QStringLiteral("Megerősítés");
+    case Kind::Plain:
+        break;
+    }
+    return QApplication::applicationDisplayName();
+}
+
+QMessageBox::Icon icon(Kind kind) {
+    switch (kind) {
+    case Kind::Error:
+        return QMessageBox::Critical;
+    case Kind::Warning:
+        return QMessageBox::Warning;
+    case Kind::Information:
+        return QMessageBox::Information;
+    case Kind::Confirmation:
+        return QMessageBox::Question;
+    case Kind::Plain:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Plain text, so that a "<" in a message is never taken for markup.
+void prepare(QMessageBox& box, Kind kind, const QString& text) {
+    box.setIcon(icon(kind));
+    box.setWindowTitle(title(kind));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(displayText(text));
+    box.setWindowModality(Qt::ApplicationModal);
+}
+
+} // namespace
+
+void WidgetMessenger::show(Kind kind, const QString& text) {
+    QMessageBox box(ownerWindow());
+    prepare(box, kind, text);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.exec();
+}
+
+bool WidgetMessenger::confirm(const QString& text) {
+    QMessageBox box(ownerWindow());
+    prepare(box, Kind::Confirmation, text);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Igen"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Nem"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+DirectoryChoice WidgetDirectoryChooser::choose(const QString& caption, ChooserMode) {
+    QFileDialog dialog(ownerWindow(), caption, QDir::currentPath());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    DirectoryChoice choice;
+    choice.accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    choice.directory = choice.accepted ? QDir::toNativeSeparators(dialog.selectedFiles().constFirst())
+                                       : QDir::toNativeSeparators(dialog.directory().absolutePath());
+    return choice;
+}
+
+bool DesktopOpener::open(const QUrl& target) {
+    return QDesktopServices::openUrl(target);
+}
+
+void installWidgets() {
+    // Process-wide for the rest of the run, like the seams themselves.
+    static WidgetMessenger messenger;
+    static WidgetDirectoryChooser chooser;
+    static DesktopOpener opener;
+    install(&messenger);
+    install(&chooser);
+    install(&opener);
+}
+
+} // namespace ui

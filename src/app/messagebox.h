@@ -1,0 +1,35 @@
+#pragma once
+
+#include "common/desktop.h"
+#include "common/messages.h"
+
+// The widget implementations of the seams through which logic reaches the user: message boxes, the
+// directory chooser and opening files or pages with the user's default program.
+namespace ui {
+
+// Application-modal QMessageBox over the active window. Buttons are "OK", or "Igen"/"Nem" for a
+// question, whatever translation is loaded. Errors get the critical icon, plain messages none.
+class WidgetMessenger final : public Messenger {
+public:
+    void show(Kind kind, const QString& text) override;
+    bool confirm(const QString& text) override; // question icon; Escape and the close button answer Nem
+};
+
+// A plain directory dialog that starts in the working directory; it reports the directory it showed
+// also when closed with Mégsem.
+class WidgetDirectoryChooser final : public DirectoryChooser {
+public:
+    DirectoryChoice choose(const QString& caption, ChooserMode mode) override;
+};
+
+// QDesktopServices: the user's default program for the file or page.
+class DesktopOpener final : public ExternalOpener {
+public:
+    bool open(const QUrl& target) override;
+};
+
+// Installs the three implementations above for the rest of the run. Call once, after the QApplication
+// exists and before the first window is created.
+void installWidgets();
+
+} // namespace ui

@@ -1,1 +1,0 @@
-// Window helpers live in this folder.

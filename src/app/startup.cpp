@@ -1,0 +1,116 @@
+#include "startup.h"
+
+#include "common/clock.h"
+#include "common/messages.h"
+#include "data/context.h"
+#include "data/contract.h"
+#include "data/ensure.h"
+#include "data/period.h"
+#include "dbf/error.h"
+#include "fokep.h"
+#include "passworddlg.h"
+#include "reports/figures.h"
+#include "sql/database.h"
+#include "zarasbe.h"
+
+#include <QDir>
+#include <stdexcept>
+
+namespace startup {
+
+Hooks dialogs(QWidget* parent) {
+    return {[parent](Context& ctx) { return TPasswordDlg::login(ctx, parent) == TPasswordDlg::Outcome::Continue; },
+            [parent](Context& ctx) { return TZarasbe::atStartup(ctx, parent) == TZarasbe::Outcome::Continue; }};
+}
+
+void workingDirectories(Context& ctx, const QString& dataDirectory) {
+    const QDir base(ctx.gdir);
+    const struct {
+        QString path;
+        const char* name;
+    } dirs[] = {{base.filePath(QStringLiteral("LISTA")), "LISTA"},
+                {base.filePath(QStringLiteral("KULD")), "KULD"},
+                {base.filePath(QStringLiteral("DATA")), "DATA"},
+                {base.filePath(QStringLiteral("TEMP")), "TEMP"},
+                {QDir(dataDirectory).filePath(QStringLiteral("MENT")), "MENT"}};
+    for (const auto& d : dirs) {
+        if (!QDir(d.path).exists() && !QDir().mkpath(d.path))
+            throw std::runtime_error(
+                QStringLiteral("Nem lehet a %1 könyvtárat létrehozni").arg(QLatin1String(d.name)).toStdString());
+    }
+    ctx.mentdir = QDir(dataDirectory).filePath(QStringLiteral("MENT"));
+    ctx.kadat = base.filePath(QStringLiteral("DATA"));
+    ctx.ktemp = base.filePath(QStringLiteral("TEMP"));
+    ctx.klista = base.filePath(QStringLiteral("LISTA"));
+    ctx.kkuld = base.filePath(QStringLiteral("KULD")) + QDir::separator();
+}
+
+void duplicatePatients(sql::Database& db) {
+    struct Group {
+        QVariant taj, neme, szuli;
+    };
+    std::vector<Group> groups;
+    try {
+        sql::Query q(db, QStringLiteral("select taj,neme,szuli,count(taj) as szam from beteg "
+                                        "group by taj,neme,szuli having count(taj)>1"));
+        while (q.next())
+            groups.push_back({q.value(0), q.value(1), q.value(2)});
+    } catch (const sql::Error&) {
+        ui::error(QStringLiteral("Hiba a lefutásban!"));
+        return;
+    }
+    dbf::Table& beteg = db.table(QStringLiteral("BETEG"));
+    for (const Group& g : groups) {
+        if (g.taj.toString().trimmed().isEmpty())
+            continue;
+        // The row must belong to the group itself: a patient with the same TAJ but another sex or birth
+        // date is a different row and stays.
+        if (beteg.locate(QStringLiteral("TAJ;NEME;SZULI"), {g.taj, g.neme, g.szuli}))
+            beteg.remove();
+    }
+    beteg.pack();
+}
+
+void figures(Context& ctx) {
+    figures::ertad(ctx);
+}
+
+Result run(Tfokep& window, Context& ctx, const Hooks& hooks) {
+    sql::Database& db = *ctx.db;
+    if (!hooks.login(ctx))
+        return Result::Quit;
+    try {
+        if (!ensure::Crtzaras(db))
+            return Result::Run;
+        ctx.idobe = false;
+        if (!hooks.period(ctx))
+            return Result::Quit;
+        window.setPeriodLabel(ctx.mIdoszak);
+        if (!contract::Szerz_nyit(db, ctx))
+            return Result::Quit;
+        window.setStatus(1, ctx.providerLine);
+        window.showVersionCaption();
+        if (!ensure::ownedTables(db))
+            return Result::Run;
+        try {
+            workingDirectories(ctx, db.directory());
+        } catch (const std::runtime_error& e) {
+            ui::error(QString::fromStdString(e.what()));
+            return Result::Run;
+        }
+        period::zarasell(db, appclock::today());
+        duplicatePatients(db);
+        figures(ctx);
+    } catch (const dbf::Error& e) {
+        ui::error(e.message());
+        return Result::Run;
+    } catch (const sql::Error& e) {
+        ui::error(e.message());
+        return Result::Run;
+    }
+    window.setStatus(0, QString());
+    window.setStatus(2, appclock::today().toString(QStringLiteral("yyyy.MM.dd")));
+    return Result::Run;
+}
+
+} // namespace startup

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+struct Context;
+class Tfokep;
+class QWidget;
+namespace sql {
+class Database;
+}
+
+// The start-up sequence the main window runs once, in its fixed order.
+namespace startup {
+
+struct Hooks {
+    std::function<bool(Context&)> login;  // false: the program ends
+    std::function<bool(Context&)> period; // false: the program ends
+};
+
+// The real dialogs, parented to `parent`.
+Hooks dialogs(QWidget* parent);
+
+enum class Result { Run, Quit };
+
+// Runs every step; a step that fails shows its message and skips the rest (the main window opens all
+// the same), except the login, the period and the contract check, whose failure ends the program.
+Result run(Tfokep& window, Context& ctx, const Hooks& hooks);
+
+// Makes LISTA, KULD, DATA, TEMP under the working directory and MENT under the Data directory, then sets
+// the paths in the context. Throws std::runtime_error with "Nem lehet a … könyvtárat létrehozni".
+void workingDirectories(Context& ctx, const QString& dataDirectory);
+
+// Removes one row of every group of patients with the same TAJ, sex and birth date, then packs BETEG.
+void duplicatePatients(sql::Database& db);
+
+// The base fee of the current period (run at start-up and after every period change).
+void figures(Context& ctx);
+
+} // namespace startup

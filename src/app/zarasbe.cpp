@@ -1,0 +1,94 @@
+#include "zarasbe.h"
+
+#include "data/context.h"
+#include "data/period.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+TZarasbe::TZarasbe(Context& ctx, QWidget* parent)
+    : QDialog(parent), m_ctx(ctx), m_outcome(ctx.idobe ? Outcome::Continue : Outcome::Quit) {
+    setObjectName(QStringLiteral("Zarasbe"));
+    setWindowTitle(QStringLiteral("Elszámolási időszak"));
+
+    auto* label = new QLabel(QStringLiteral("Elszámolási időszak beállítása"), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    m_period = new QLineEdit(this);
+    m_period->setObjectName(QStringLiteral("ME1"));
+    // Four required digits, a fixed ".", two required digits; unfilled places show "_".
+    m_period->setInputMask(QStringLiteral("9999.99;_"));
+    m_period->clear();
+    label->setBuddy(m_period);
+
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QStringLiteral("OKBtn"));
+    m_ok->setDefault(true); // Enter in ME1 acts as OK
+    m_ok->setToolTip(QStringLiteral("Továbblépés"));
+    m_ok->setStatusTip(m_ok->toolTip());
+    m_cancel = new QPushButton(QStringLiteral("Mégsem"), this);
+    m_cancel->setObjectName(QStringLiteral("CancelBtn"));
+    m_cancel->setToolTip(QStringLiteral("Mentés nélkül kilépés"));
+    m_cancel->setStatusTip(m_cancel->toolTip());
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(m_period);
+    layout->addLayout(buttons);
+
+    connect(m_ok, &QPushButton::clicked, this, &TZarasbe::OKBtnClick);
+    connect(m_cancel, &QPushButton::clicked, this, &TZarasbe::reject);
+    m_period->setFocus();
+}
+
+TZarasbe::Outcome TZarasbe::atStartup(Context& ctx, QWidget* parent) {
+    ctx.idobe = false;
+    TZarasbe dialog(ctx, parent);
+    dialog.exec();
+    return dialog.outcome();
+}
+
+void TZarasbe::fromMenu(Context& ctx, QWidget* parent) {
+    ctx.idobe = true;
+    TZarasbe dialog(ctx, parent);
+    dialog.exec();
+}
+
+void TZarasbe::OKBtnClick() {
+    switch (period::choose(m_ctx, m_period->text())) {
+    case period::Choice::Invalid:
+        m_period->setFocus();
+        m_period->selectAll();
+        return;
+    case period::Choice::Open:
+    case period::Choice::Closed:
+        finish(false);
+        return;
+    case period::Choice::Declined:
+        finish(true);
+        return;
+    }
+}
+
+void TZarasbe::reject() {
+    finish(true);
+}
+
+void TZarasbe::finish(bool quitAtStartup) {
+    const bool quit = quitAtStartup && !m_ctx.idobe;
+    m_outcome = quit ? Outcome::Quit : Outcome::Continue;
+    done(quitAtStartup ? Rejected : Accepted);
+}
+
+void TZarasbe::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (const QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
+}

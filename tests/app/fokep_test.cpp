@@ -1,0 +1,212 @@
+#include "app/fokep.h"
+#include "app/startup.h"
+#include "common/clock.h"
+#include "common/desktop.h"
+#include "common/messages.h"
+#include "data/catalogue.h"
+#include "data/context.h"
+#include "data/period.h"
+#include "dbf/mdx.h"
+#include "dbf/table.h"
+#include "sql/database.h"
+#include "support/bytes.h"
+#include "support/fundfiles.h"
+#include "support/printing.h"
+#include "support/tempdir.h"
+#include "widgettest.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QStatusTipEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A home directory with DATA inside, started through the sequence with scripted login and period.
+class StartupTest : public ::testing::Test {
+protected:
+    testsupport::TempDir home;
+    ui::ScriptedMessenger messages;
+    ui::Installed<ui::Messenger> installed{messages};
+    appclock::FixedToday today{QDate(2024, 6, 15)};
+    Context ctx;
+    std::unique_ptr<sql::Database> db;
+    std::unique_ptr<Tfokep> window;
+    bool loginAnswer = true;
+    QString periodAnswer = QStringLiteral("2024.05");
+
+    QString data() const { return QDir(home.path()).filePath(QStringLiteral("DATA")); }
+
+    startup::Result start() {
+        widgettest::application();
+        window.reset();
+        db = std::make_unique<sql::Database>(data());
+        ctx = Context{};
+        ctx.db = db.get();
+        ctx.gdir = home.path();
+        window = std::make_unique<Tfokep>(ctx);
+        startup::Hooks hooks{[this](Context&) { return loginAnswer; },
+                             [this](Context& c) {
+                                 if (periodAnswer.isEmpty())
+                                     return false;
+                                 period::setCurrent(c, periodAnswer, false);
+                                 return true;
+                             }};
+        return startup::run(*window, ctx, hooks);
+    }
+
+    void SetUp() override { QDir().mkpath(data()); }
+    void TearDown() override {
+        window.reset();
+        db.reset();
+    }
+};
+
+TEST_F(StartupTest, EmptyDataDirectoryListsAllSevenFilesAndEnds) {
+    EXPECT_EQ(start(), startup::Result::Quit);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(
+        messages.texts()[0].startsWith(QStringLiteral("Nincsenek szerződéses adatok!\rHiányzik:\r    PART.DBF\r"
+                                                      "    SZERZ.DBF\r    SZOLGSZ.DBF\r    TELEPUL.DBF\r"
+                                                      "    TERULET.DBF\r    THELY.DBF\rHiányzik még a BNOTORZS")));
+    EXPECT_TRUE(QFile::exists(QDir(data()).filePath(QStringLiteral("Zaras.dbf"))));
+    EXPECT_FALSE(QFile::exists(QDir(data()).filePath(QStringLiteral("Lap.dbf"))));
+}
+
+TEST_F(StartupTest, FirstRunWithCountyFilesOpensOnTheChosenPeriod) {
+    testsupport::writeFundFiles(data());
+    ASSERT_EQ(start(), startup::Result::Run);
+    EXPECT_TRUE(messages.messages().empty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(window->period(), QStringLiteral("2024.05"));
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("ID"))->text(), QStringLiteral("2024.05"));
+    EXPECT_EQ(window->windowTitle(),
+              QStringLiteral("Vozerur uvazivarar uzerirozuvirovavido program - verziószám: 4.11"));
+    EXPECT_TRUE(window->status(1).startsWith(QStringLiteral("9876 Gondos Kéz")));
+    EXPECT_EQ(window->status(2), QStringLiteral("2024.06.15"));
+    for (const char* d : {"LISTA", "KULD", "DATA", "TEMP", "DATA/MENT"})
+        EXPECT_TRUE(QDir(QDir(home.path()).filePath(QString::fromLatin1(d))).exists()) << d;
+    for (const auto* def : catalogue::ownedTables()) {
+        if (def->tags.empty())
+            continue;
+        const QString mdx = QDir(data()).filePath(QFileInfo(def->fileName).completeBaseName() + QStringLiteral(".mdx"));
+        EXPECT_EQ(dbf::mdx::readTags(mdx).size(), def->tags.size()) << def->name.toStdString();
+    }
+    EXPECT_EQ(ctx.alapert, 4700);
+    EXPECT_TRUE(window->pathsText().endsWith(QStringLiteral("\r\r") + QStringLiteral("Alapdíj: ").leftJustified(30) +
+                                             QStringLiteral("4700 Ft")));
+}
+
+TEST_F(StartupTest, FailedLoginOrPeriodEndsTheProgram) {
+    testsupport::writeFundFiles(data());
+    loginAnswer = false;
+    EXPECT_EQ(start(), startup::Result::Quit);
+    loginAnswer = true;
+    periodAnswer.clear();
+    EXPECT_EQ(start(), startup::Result::Quit);
+}
+
+TEST_F(StartupTest, DuplicatePatientsGoOnePerStart) {
+    testsupport::writeFundFiles(data());
+    ASSERT_EQ(start(), startup::Result::Run);
+    dbf::Table& beteg = db->table(QStringLiteral("BETEG"));
+    const QDate born(1940, 3, 1);
+    for (int i = 0; i < 3; ++i)
+        beteg.insertRecord({QStringLiteral("111111110"), QStringLiteral("Kiss Anna %1").arg(i), QStringLiteral("N"),
+                            QStringLiteral("1"), QString(), QString(), QString(), QString(), born});
+    // Same TAJ, other birth date: a different row that must stay, even though it sorts first.
+    beteg.insertRecord({QStringLiteral("111111110"), QStringLiteral("A Kiss Anna"), QStringLiteral("N"),
+                        QStringLiteral("1"), QString(), QString(), QString(), QString(), QDate(1941, 3, 1)});
+    const auto count = [&] {
+        sql::Query q(*db, QStringLiteral("select count(*) from beteg where szuli=?"));
+        q.bind(1, born);
+        q.next();
+        return q.value(0).toInt();
+    };
+    const auto others = [&] {
+        sql::Query q(*db, QStringLiteral("select count(*) from beteg where szuli<>?"));
+        q.bind(1, born);
+        q.next();
+        return q.value(0).toInt();
+    };
+    ASSERT_EQ(count(), 3);
+    ASSERT_EQ(start(), startup::Result::Run);
+    EXPECT_EQ(count(), 2);
+    ASSERT_EQ(start(), startup::Result::Run);
+    EXPECT_EQ(count(), 1);
+    ASSERT_EQ(start(), startup::Result::Run);
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(others(), 1);
+}
+
+TEST_F(StartupTest, WorkingDirectoryThatCannotBeMadeStopsTheRest) {
+    testsupport::writeFundFiles(data());
+    testsupport::writeFile(QDir(home.path()).filePath(QStringLiteral("TEMP")), "not a directory");
+    ASSERT_EQ(start(), startup::Result::Run);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Nem lehet a TEMP könyvtárat létrehozni")});
+    EXPECT_EQ(ctx.alapert, 0); // the figures did not run
+    EXPECT_TRUE(window->status(2).isEmpty());
+}
+
+TEST_F(StartupTest, IndexRebuildFromTheMenu) {
+    testsupport::writeFundFiles(data());
+    ASSERT_EQ(start(), startup::Result::Run);
+    QFile::remove(QDir(data()).filePath(QStringLiteral("Lapb.mdx")));
+    testsupport::writeFile(QDir(data()).filePath(QStringLiteral("Lap.mdx")), "damaged");
+    QAction* indexeles = window->menuAction(QStringLiteral("Indexels1"));
+    ASSERT_NE(indexeles, nullptr);
+    indexeles->trigger();
+    EXPECT_EQ(window->status(0), QStringLiteral("Az indexelés befejeződött!!"));
+    EXPECT_EQ(dbf::mdx::readTags(QDir(data()).filePath(QStringLiteral("Lap.mdx"))).size(), 3u);
+    EXPECT_EQ(dbf::mdx::readTags(QDir(data()).filePath(QStringLiteral("Lapb.mdx"))).size(), 2u);
+    EXPECT_EQ(window->windowTitle(),
+              QStringLiteral("Vozerur uvazivarar uzerirozuvirovavido program - verziószám: 4.11"));
+    EXPECT_TRUE(messages.messages().empty());
+}
+
+TEST_F(StartupTest, MenuCaptionsHintsAndStates) {
+    testsupport::writeFundFiles(data());
+    ASSERT_EQ(start(), startup::Result::Run);
+    struct Item {
+        const char *name, *caption, *hint;
+        bool enabled, visible;
+    } items[] = {
+        {"Adatok1", "&Adatok", "Adatok", true, true},
+        {"Elszmolsilapokrgztse1", "&Elszámolási lapok rögzítése", "Elszámolási lapok rögzítése", false, true},
+        {"Felbonts1", "&Felbontás", "Felbontás beállítása", false, false},
+        {"Ejelentshezlistamegtekints1", "E-&jelentéshez lista megtekintés", "", false, false},
+        {"Dolgozkteljestettvizitei1", "&Dolgozók teljesített vizitei",
+         "Dolgozók teljesített viziteinek nyomtatása adott hónapban", false, true},
+        {"Indexels1", "&Indexelés", "Indexelés", true, true},
+        {"Jelszmdosts1", "&Jelszó módosítás", "Jelszó módosítás", true, true},
+        {"FloppykldemnyRUKszmra1", "Floppy-&küldemény RUK-számára", "Floppy-küldemény RUK-számára", false, true},
+        {"tvonalak1", "&Útvonalak", "A program útvonalainak és az alapdíj megjelenítése", true, true},
+        {"Kilps1", "&Kilépés", "Kilépés a programból", true, true},
+    };
+    for (const auto& it : items) {
+        QAction* a = window->menuAction(QString::fromLatin1(it.name));
+        ASSERT_NE(a, nullptr) << it.name;
+        EXPECT_EQ(a->text(), QString::fromUtf8(it.caption)) << it.name;
+        EXPECT_EQ(a->statusTip(), QString::fromUtf8(it.hint)) << it.name;
+        EXPECT_EQ(a->isEnabled(), it.enabled) << it.name;
+        EXPECT_EQ(a->isVisible(), it.visible) << it.name;
+    }
+    // A hint shown by Qt lands in panel 0.
+    QStatusTipEvent tip(QStringLiteral("Szervíz"));
+    QApplication::sendEvent(window.get(), &tip);
+    EXPECT_EQ(window->status(0), QStringLiteral("Szervíz"));
+}
+
+TEST_F(StartupTest, HelpOpensTheShippedPage) {
+    testsupport::writeFundFiles(data());
+    ASSERT_EQ(start(), startup::Result::Run);
+    ui::ScriptedOpener opener;
+    ui::Installed<ui::ExternalOpener> openerInstalled(opener);
+    window->menuAction(QStringLiteral("Tartalom1"))->trigger();
+    ASSERT_EQ(opener.opened().size(), 1u);
+    EXPECT_TRUE(opener.opened()[0].toLocalFile().endsWith(QStringLiteral("help/otthon.html")));
+}
+
+} // namespace

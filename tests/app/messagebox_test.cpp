@@ -1,0 +1,97 @@
+#include "app/messagebox.h"
+#include "support/printing.h"
+#include "widgettest.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Seen {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+    QStringList buttons;
+};
+
+// Records what the box showed and then presses the button with `press` as its text (Escape when empty).
+void answer(Seen& seen, const QString& press) {
+    widgettest::onModal([&seen, press](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return;
+        seen.icon = box->icon();
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        for (QAbstractButton* b : box->buttons())
+            seen.buttons << b->text();
+        seen.buttons.sort();
+        if (press.isEmpty()) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+        for (QAbstractButton* b : box->buttons()) {
+            if (b->text() == press)
+                QTest::mouseClick(b, Qt::LeftButton);
+        }
+    });
+}
+
+TEST(WidgetMessenger, EachKindHasItsIconAndAnOkButton) {
+    widgettest::application();
+    const struct {
+        ui::Kind kind;
+        QMessageBox::Icon icon;
+    } cases[] = {
+        {ui::Kind::Error, QMessageBox::Critical},
+        {ui::Kind::Warning, QMessageBox::Warning},
+        {ui::Kind::Information, QMessageBox::Information},
+        {ui::Kind::Plain, QMessageBox::NoIcon},
+    };
+    ui::WidgetMessenger messenger;
+    for (const auto& c : cases) {
+        Seen seen;
+        seen.icon = QMessageBox::Icon(-1);
+        answer(seen, QStringLiteral("OK"));
+        messenger.show(c.kind, QStringLiteral("A beteg szerepel az elszámolásban,\raz adatai nem törölhetők!!"));
+        EXPECT_EQ(seen.icon, c.icon) << c.kind;
+        EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")}) << c.kind;
+        EXPECT_EQ(seen.text, QStringLiteral("A beteg szerepel az elszámolásban,\naz adatai nem törölhetők!!"));
+    }
+}
+
+TEST(WidgetMessenger, ConfirmAsksIgenNemAndOnlyIgenSaysYes) {
+    widgettest::application();
+    ui::WidgetMessenger messenger;
+    const struct {
+        const char* press;
+        bool expected;
+    } cases[] = {{"Igen", true}, {"Nem", false}, {"", false}};
+    for (const auto& c : cases) {
+        Seen seen;
+        answer(seen, QString::fromUtf8(c.press));
+        EXPECT_EQ(messenger.confirm(QStringLiteral("Biztosan törli a beteg adatait ?")), c.expected) << c.press;
+        EXPECT_EQ(seen.buttons, (QStringList{QStringLiteral("Igen"), QStringLiteral("Nem")}));
+        EXPECT_EQ(seen.icon, QMessageBox::Question);
+        EXPECT_EQ(seen.text, QStringLiteral("Biztosan törli a beteg adatait ?"));
+    }
+}
+
+TEST(WidgetMessenger, InstallWidgetsReplacesEverySeam) {
+    widgettest::application();
+    ui::ScriptedMessenger scripted;
+    ui::Installed<ui::Messenger> restoreMessenger{scripted};
+    ui::ScriptedDirectoryChooser chooser;
+    ui::Installed<ui::DirectoryChooser> restoreChooser{chooser};
+    ui::ScriptedOpener opener;
+    ui::Installed<ui::ExternalOpener> restoreOpener{opener};
+
+    ui::installWidgets();
+    EXPECT_NE(dynamic_cast<ui::WidgetMessenger*>(&ui::messenger()), nullptr);
+    EXPECT_NE(dynamic_cast<ui::WidgetDirectoryChooser*>(&ui::directoryChooser()), nullptr);
+    EXPECT_NE(dynamic_cast<ui::DesktopOpener*>(&ui::externalOpener()), nullptr);
+}
+
+} // namespace
