@@ -76,8 +76,17 @@ void WidgetMessenger::show(Kind kind, const QString& text) {
 }
 
 bool WidgetMessenger::confirm(const QString& text) {
+    return ask(text, QMessageBox::Question);
+}
+
+bool WidgetMessenger::confirmWarning(const QString& text) {
+    return ask(text, QMessageBox::Warning);
+}
+
+bool WidgetMessenger::ask(const QString& text, QMessageBox::Icon icon) {
     QMessageBox box(ownerWindow());
     prepare(box, Kind::Confirmation, text);
+    box.setIcon(icon);
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Igen"));
     box.button(QMessageBox::No)->setText(QStringLiteral("Nem"));

@@ -3,6 +3,8 @@
 #include "common/desktop.h"
 #include "common/messages.h"
 
+#include <QMessageBox>
+
 // The widget implementations of the seams through which logic reaches the user: message boxes, the
 // directory chooser and opening files or pages with the user's default program.
 namespace ui {
@@ -12,7 +14,11 @@ namespace ui {
 class WidgetMessenger final : public Messenger {
 public:
     void show(Kind kind, const QString& text) override;
-    bool confirm(const QString& text) override; // question icon; Escape and the close button answer Nem
+    bool confirm(const QString& text) override;        // question icon; Escape and the close button answer Nem
+    bool confirmWarning(const QString& text) override; // the same with the warning icon
+
+private:
+    bool ask(const QString& text, QMessageBox::Icon icon);
 };
 
 // A plain directory dialog that starts in the working directory; it reports the directory it showed

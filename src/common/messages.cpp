@@ -69,6 +69,10 @@ bool confirm(const QString& text) {
     return messenger().confirm(text);
 }
 
+bool confirmWarning(const QString& text) {
+    return messenger().confirmWarning(text);
+}
+
 std::ostream& operator<<(std::ostream& os, Kind kind) {
     return os << FallbackMessenger::kindName(kind);
 }

@@ -28,6 +28,8 @@ public:
     virtual void show(Kind kind, const QString& text) = 0;
     // Asks an Igen/Nem question; true for Igen.
     virtual bool confirm(const QString& text) = 0;
+    // The same question shown with the warning icon (a risky choice such as a closed period).
+    virtual bool confirmWarning(const QString& text) { return confirm(text); }
 };
 
 // Raised when the program needs an answer that nobody can give: no messenger installed, or a scripted
@@ -60,6 +62,7 @@ void warning(const QString& text);
 void information(const QString& text);
 void plain(const QString& text);
 bool confirm(const QString& text);
+bool confirmWarning(const QString& text);
 
 struct Message {
     Kind kind;

@@ -104,7 +104,7 @@ Choice choose(Context& ctx, const QString& typed) {
         ui::error(QStringLiteral("Hiba a lefutásban!"));
         return Choice::Invalid;
     }
-    if (closed && !ui::confirm(QStringLiteral("Lezárt időszak! Mégis ezzel akar foglalkozni?")))
+    if (closed && !ui::confirmWarning(QStringLiteral("Lezárt időszak! Mégis ezzel akar foglalkozni?")))
         return Choice::Declined;
     setCurrent(ctx, period, closed);
     return closed ? Choice::Closed : Choice::Open;

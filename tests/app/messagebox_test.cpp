@@ -79,6 +79,16 @@ TEST(WidgetMessenger, ConfirmAsksIgenNemAndOnlyIgenSaysYes) {
     }
 }
 
+TEST(WidgetMessenger, RiskyQuestionCarriesTheWarningIcon) {
+    widgettest::application();
+    ui::WidgetMessenger messenger;
+    Seen seen;
+    answer(seen, QStringLiteral("Igen"));
+    EXPECT_TRUE(messenger.confirmWarning(QStringLiteral("Lezárt időszak! Mégis ezzel akar foglalkozni?")));
+    EXPECT_EQ(seen.icon, QMessageBox::Warning);
+    EXPECT_EQ(seen.buttons, (QStringList{QStringLiteral("Igen"), QStringLiteral("Nem")}));
+}
+
 TEST(WidgetMessenger, InstallWidgetsReplacesEverySeam) {
     widgettest::application();
     ui::ScriptedMessenger scripted;
