@@ -19,8 +19,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStatusTipEvent>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -197,6 +200,52 @@ TEST_F(StartupTest, MenuCaptionsHintsAndStates) {
     QStatusTipEvent tip(QStringLiteral("Szervíz"));
     QApplication::sendEvent(window.get(), &tip);
     EXPECT_EQ(window->status(0), QStringLiteral("Szervíz"));
+}
+
+// The whole start-up through the real login and period dialogs, typed as a clerk would.
+TEST_F(StartupTest, RealDialogsTwoRuns) {
+    testsupport::writeFundFiles(data());
+    widgettest::application();
+    // Drives each modal dialog once as it appears: the password, then the period.
+    const auto drive = [](const QString& password, const QString& period) {
+        auto* timer = new QTimer(qApp);
+        auto done = std::make_shared<QStringList>();
+        QObject::connect(timer, &QTimer::timeout, timer, [=] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || done->contains(modal->objectName()))
+                return;
+            done->append(modal->objectName());
+            if (auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("Password"))) {
+                widgettest::typeText(edit, password);
+                QTest::keyClick(edit, Qt::Key_Return);
+            } else if (auto* me1 = modal->findChild<QLineEdit*>(QStringLiteral("ME1"))) {
+                me1->setFocus();
+                widgettest::typeText(me1, period);
+                QTest::keyClick(me1, Qt::Key_Return);
+            }
+        });
+        timer->start(20);
+        return std::unique_ptr<QTimer>(timer);
+    };
+    const auto run = [&] {
+        window.reset();
+        db = std::make_unique<sql::Database>(data());
+        ctx = Context{};
+        ctx.db = db.get();
+        ctx.gdir = home.path();
+        window = std::make_unique<Tfokep>(ctx);
+        return startup::run(*window, ctx, startup::dialogs(window.get()));
+    };
+    auto first = drive(QStringLiteral("Titok1"), QStringLiteral("202405"));
+    ASSERT_EQ(run(), startup::Result::Run);
+    first.reset();
+    EXPECT_EQ(window->period(), QStringLiteral("2024.05"));
+    EXPECT_EQ(ctx.IDOSZAK2, QStringLiteral("2024.05.31"));
+    // The second run knows the password: another one ends the program after its message.
+    auto second = drive(QStringLiteral("titok1"), QStringLiteral("202405"));
+    EXPECT_EQ(run(), startup::Result::Quit);
+    second.reset();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Érvénytelen jelszó!")});
 }
 
 TEST_F(StartupTest, HelpOpensTheShippedPage) {
