@@ -117,8 +117,10 @@ QString Tfokep::period() const {
 }
 
 void Tfokep::setStatus(int panel, const QString& text) {
-    if (panel >= 0 && panel < 3)
+    if (panel >= 0 && panel < 3) {
         m_panels[panel]->setText(text);
+        m_panels[panel]->setToolTip(text); // the whole text when a narrow window cuts it
+    }
 }
 
 QString Tfokep::status(int panel) const {

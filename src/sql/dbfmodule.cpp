@@ -70,17 +70,17 @@ int xCreate(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
     const QString key = QString::fromUtf8(argv[3]).trimmed();
     try {
         dbf::Table& table = owner->tableForSql(key);
-        std::string ddl = "CREATE TABLE x(";
+        QString ddl = QStringLiteral("CREATE TABLE x(");
         const dbf::Schema& s = table.schema();
         for (int i = 0; i < s.count(); ++i) {
             if (i)
-                ddl += ", ";
+                ddl += QStringLiteral(", ");
             QString name = s.at(i).name;
             name.replace(QLatin1Char('"'), QLatin1String("\"\""));
-            ddl += "\"" + name.toStdString() + "\" " + sqlType(s.at(i));
+            ddl += QLatin1Char('"') + name + QStringLiteral("\" ") + QLatin1String(sqlType(s.at(i)));
         }
-        ddl += ")";
-        const int rc = sqlite3_declare_vtab(db, ddl.c_str());
+        ddl += QLatin1Char(')');
+        const int rc = sqlite3_declare_vtab(db, ddl.toUtf8().constData());
         if (rc != SQLITE_OK) {
             *err = sqlite3_mprintf("%s", sqlite3_errmsg(db));
             return rc;

@@ -76,8 +76,8 @@ TEST(FundFiles, HoldTheFieldsTheProgramReadsAndTakeItsTags) {
     }
     auto szerz = dbf::Table::open(dir.file(QStringLiteral("Szerz.dbf")));
     EXPECT_EQ(szerz->field(u"FINKOD").width, 9);
-    // Nothing but the fund's seven files.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 7 + 6); // and the .mdx of the tags just added
+    // Nothing but the fund's seven files, and the .mdx of each table whose tags were just added (PART has none).
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 7 + 6);
 }
 
 class FundFilesContent : public ::testing::Test {

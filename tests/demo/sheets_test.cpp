@@ -8,8 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -38,6 +40,9 @@ struct Range {
     int years;
     int sheetsPerMonth;
 };
+void PrintTo(const Range& r, std::ostream* os) {
+    *os << r.years << " years to " << r.until << ", " << r.sheetsPerMonth << " sheets a month";
+}
 const Range kRanges[] = {{"2010.03", 2, 40}, {"2016.02", 1, 30}, {"2024.07", 1, 30}};
 
 // The activity string holds each code of the period's list at its own position, blanks elsewhere.

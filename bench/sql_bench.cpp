@@ -1,0 +1,463 @@
+// Local SQL over the dBase tables on 5 and 20 years of a busy provider (about 250 sheets and 3,300 visit rows
+// a month): the month's figures (a join with grouping, a grouped count) and the update of a month's
+// dispatch marks, each for one period and each beside the same statement on native SQLite tables holding
+// the same rows with indexes on the sheet key, measured in the same run. The figures that matter are the
+// ratios: ours / native (target: within 3x) and 20 years / 5 years (target: flat, close to 1; 1.5 at most).
+// The native tables live in memory, while ours writes every changed row through to its file, as the program
+// needs: that write is part of what an update costs here.
+//
+// VELMORA_BENCH_SHEETS sets the sheets of a month (default 250) and VELMORA_BENCH_YEARS the two sizes
+// ("5,20"); small values suit callgrind.
+
+#include "data/catalogue.h"
+#include "demo/generator.h"
+#include "sql/database.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString kUntil = QStringLiteral("2025.06");
+const QString kPeriod = QStringLiteral("2025.05"); // a dispatched month, present in every size
+
+// The statements of the month's figures, as the program runs them.
+const char* const kEddigift = "select a.elszam,a.tpotl,sum(b.vizitdb) as vizitdb,b.elltip,b.onkep from lap a, lapb b "
+                              "where a.idoszak=?1 and a.sorsz=b.sorsz and a.resz is b.resz and a.idoszak=b.idoszak "
+                              "group by a.elszam,a.tpotl,b.elltip,b.onkep";
+const char* const kEddigi = "select elltip,sum(vizitdb) as vizitdb from lapb where idoszak=?1 group by idoszak,elltip";
+const char* const kUpdateLapb = "update lapb set jeloles=null, elkuldve=?1 where idoszak=?2";
+const char* const kUpdateLap = "update lap set jeloles=null, elkuldve=?1 where idoszak=?2";
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void check(sqlite3* db, int rc, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
+}
+
+void exec(sqlite3* db, const std::string& statement) {
+    check(db, sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), statement.c_str());
+}
+
+// ---------------------------------------------------------------- data sets
+
+struct Dataset {
+    int years = 0;
+    QTemporaryDir home;
+    std::unique_ptr<sql::Database> ours;
+    sqlite3* native = nullptr;
+    demo::Summary summary;
+    double generateSeconds = 0;
+    double loadSeconds = 0;
+    std::map<std::string, int> turns; // of each update and side, kept across the benchmark's runs
+    ~Dataset() {
+        ours.reset();
+        sqlite3_close(native);
+    }
+};
+
+// The column types the dbf module declares, so that both sides compare and group alike.
+std::string nativeColumns(const catalogue::TableDef& def) {
+    std::string out;
+    for (const auto& f : def.fields) {
+        if (!out.empty())
+            out += ", ";
+        const char* type = f.type == dbf::FieldType::Numeric ? (f.decimals == 0 ? "INTEGER" : "REAL") : "TEXT";
+        out += f.name.toLower().toStdString() + " " + type;
+    }
+    return out;
+}
+
+// Copies a table row by row, the values exactly as our module shows them to SQL.
+void copyToNative(Dataset& d, const char* table) {
+    const catalogue::TableDef& def = catalogue::get(QString::fromLatin1(table));
+    exec(d.native, "create table " + std::string(table) + " (" + nativeColumns(def) + ")");
+    sql::Query(*d.ours, QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(table))).next();
+    sqlite3_stmt* from = nullptr;
+    sqlite3_stmt* to = nullptr;
+    const std::string select = "select * from " + std::string(table);
+    check(d.ours->handle(), sqlite3_prepare_v2(d.ours->handle(), select.c_str(), -1, &from, nullptr), "select");
+    std::string insert = "insert into " + std::string(table) + " values (";
+    for (size_t i = 0; i < def.fields.size(); ++i)
+        insert += i ? ",?" : "?";
+    insert += ")";
+    check(d.native, sqlite3_prepare_v2(d.native, insert.c_str(), -1, &to, nullptr), "insert");
+    exec(d.native, "begin");
+    while (sqlite3_step(from) == SQLITE_ROW) {
+        for (int i = 0; i < int(def.fields.size()); ++i)
+            sqlite3_bind_value(to, i + 1, sqlite3_column_value(from, i));
+        check(d.native, sqlite3_step(to), "insert");
+        sqlite3_reset(to);
+    }
+    exec(d.native, "commit");
+    sqlite3_finalize(from);
+    sqlite3_finalize(to);
+}
+
+int sheetsPerMonth() {
+    const char* env = std::getenv("VELMORA_BENCH_SHEETS");
+    return env ? std::max(1, std::atoi(env)) : 250;
+}
+
+std::vector<int> sizes() {
+    std::vector<int> out = {5, 20};
+    if (const char* env = std::getenv("VELMORA_BENCH_YEARS")) {
+        int a = 0, b = 0;
+        if (std::sscanf(env, "%d,%d", &a, &b) == 2 && a > 0 && b > a)
+            out = {a, b};
+    }
+    return out;
+}
+
+std::map<int, std::unique_ptr<Dataset>>& datasets() {
+    static std::map<int, std::unique_ptr<Dataset>> all;
+    return all;
+}
+
+Dataset& prepare(int years) {
+    auto d = std::make_unique<Dataset>();
+    d->years = years;
+    if (!d->home.isValid())
+        throw std::runtime_error("no temporary directory");
+    demo::Options o;
+    o.years = years;
+    o.sheetsPerMonth = sheetsPerMonth();
+    o.until = kUntil;
+    auto start = std::chrono::steady_clock::now();
+    d->summary = demo::writeHome(d->home.path(), o);
+    d->generateSeconds = seconds(start);
+    d->ours = std::make_unique<sql::Database>(d->home.path() + QStringLiteral("/DATA"));
+    start = std::chrono::steady_clock::now();
+    check(d->native, sqlite3_open(":memory:", &d->native), "open");
+    copyToNative(*d, "lap");
+    copyToNative(*d, "lapb");
+    exec(d->native, "create index lap_key on lap(idoszak, sorsz, resz)");
+    exec(d->native, "create index lapb_key on lapb(idoszak, sorsz, resz)");
+    exec(d->native, "analyze");
+    d->loadSeconds = seconds(start);
+    Dataset& ref = *d;
+    datasets()[years] = std::move(d);
+    return ref;
+}
+
+// ---------------------------------------------------------------- the two sides
+
+// Rows of a select as (group columns..., sum) text, for comparing the two sides once.
+std::vector<std::string> oursRows(Dataset& d, const char* statement) {
+    sql::Query q(*d.ours, QString::fromLatin1(statement));
+    q.bind(1, kPeriod);
+    std::vector<std::string> out;
+    while (q.next()) {
+        std::string row;
+        for (int i = 0; i < q.columnCount(); ++i)
+            row += q.value(i).toString().toStdString() + "|";
+        out.push_back(row);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> nativeRows(Dataset& d, const char* statement) {
+    sqlite3_stmt* s = nullptr;
+    check(d.native, sqlite3_prepare_v2(d.native, statement, -1, &s, nullptr), statement);
+    const QByteArray period = kPeriod.toUtf8();
+    sqlite3_bind_text(s, 1, period.constData(), int(period.size()), SQLITE_TRANSIENT);
+    std::vector<std::string> out;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        std::string row;
+        for (int i = 0; i < sqlite3_column_count(s); ++i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+            row += std::string(text ? text : "") + "|";
+        }
+        out.push_back(row);
+    }
+    sqlite3_finalize(s);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Runs an update once on both sides with a mark and back, and tells whether both changed the same rows and
+// our tables hold the mark afterwards.
+bool updatesAgree(Dataset& d, const char* statement, const char* table) {
+    const QString mark = QStringLiteral("YY");
+    const QString count = QStringLiteral("select count(*) from %1 where idoszak=?1 and elkuldve=?2").arg(table);
+    sql::Query ours(*d.ours, QString::fromLatin1(statement));
+    ours.bind(1, mark).bind(2, kPeriod);
+    const int changed = ours.exec();
+    sql::Query marked(*d.ours, count);
+    marked.bind(1, kPeriod).bind(2, mark);
+    marked.next();
+    const qlonglong held = marked.value(0).toLongLong();
+    sql::Query back(*d.ours, QString::fromLatin1(statement));
+    back.bind(1, kPeriod).bind(2, kPeriod);
+    back.exec();
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(d.native, statement, -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, "YY", -1, SQLITE_STATIC);
+    const QByteArray period = kPeriod.toUtf8();
+    sqlite3_bind_text(s, 2, period.constData(), int(period.size()), SQLITE_STATIC);
+    sqlite3_step(s);
+    sqlite3_finalize(s);
+    const int nativeChanged = sqlite3_changes(d.native);
+    sqlite3_prepare_v2(d.native, statement, -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, period.constData(), int(period.size()), SQLITE_STATIC);
+    sqlite3_bind_text(s, 2, period.constData(), int(period.size()), SQLITE_STATIC);
+    sqlite3_step(s);
+    sqlite3_finalize(s);
+    return changed > 0 && changed == nativeChanged && held == changed;
+}
+
+// SQLite's plan of a statement, one line per step, for the log.
+std::string plan(sqlite3* db, const char* statement) {
+    sqlite3_stmt* s = nullptr;
+    const std::string explain = std::string("explain query plan ") + statement;
+    std::string out;
+    if (sqlite3_prepare_v2(db, explain.c_str(), -1, &s, nullptr) != SQLITE_OK)
+        return std::string("(no plan: ") + sqlite3_errmsg(db) + ")";
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        const auto* detail = reinterpret_cast<const char*>(sqlite3_column_text(s, 3));
+        out += std::string("      ") + (detail ? detail : "") + "\n";
+    }
+    sqlite3_finalize(s);
+    return out;
+}
+
+// One run of a select; the sum keeps the work from being optimised away.
+void runOurs(Dataset& d, const char* statement, benchmark::State& state) {
+    for (auto _ : state) {
+        sql::Query q(*d.ours, QString::fromLatin1(statement));
+        q.bind(1, kPeriod);
+        qlonglong sum = 0;
+        while (q.next())
+            sum += q.value(QStringLiteral("vizitdb")).toLongLong();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void runNative(Dataset& d, const char* statement, int column, benchmark::State& state) {
+    const QByteArray period = kPeriod.toUtf8();
+    for (auto _ : state) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(d.native, statement, -1, &s, nullptr);
+        sqlite3_bind_text(s, 1, period.constData(), int(period.size()), SQLITE_STATIC);
+        long long sum = 0;
+        while (sqlite3_step(s) == SQLITE_ROW)
+            sum += sqlite3_column_int64(s, column);
+        sqlite3_finalize(s);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// The update alternates between two values across all runs, starting with one the month does not hold, so
+// that every execution really rewrites the month's rows.
+const QString kMarks[2] = {kPeriod, QStringLiteral("YY")};
+
+void updateOurs(Dataset& d, const char* statement, benchmark::State& state) {
+    int& turn = d.turns[std::string("ours ") + statement];
+    int changed = 0;
+    for (auto _ : state) {
+        sql::Query q(*d.ours, QString::fromLatin1(statement));
+        q.bind(1, kMarks[turn ^= 1]);
+        q.bind(2, kPeriod);
+        changed = q.exec();
+    }
+    state.counters["rows"] = changed;
+}
+
+void updateNative(Dataset& d, const char* statement, benchmark::State& state) {
+    int& turn = d.turns[std::string("native ") + statement];
+    int changed = 0;
+    const QByteArray period = kPeriod.toUtf8();
+    const QByteArray marks[2] = {kMarks[0].toUtf8(), kMarks[1].toUtf8()};
+    for (auto _ : state) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(d.native, statement, -1, &s, nullptr);
+        const QByteArray& mark = marks[turn ^= 1];
+        sqlite3_bind_text(s, 1, mark.constData(), int(mark.size()), SQLITE_STATIC);
+        sqlite3_bind_text(s, 2, period.constData(), int(period.size()), SQLITE_STATIC);
+        sqlite3_step(s);
+        sqlite3_finalize(s);
+        changed = sqlite3_changes(d.native);
+    }
+    state.counters["rows"] = changed;
+}
+
+// ---------------------------------------------------------------- summary
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    struct Times {
+        double min = 0;
+        double median = 0;
+    };
+
+    SummaryReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const double s = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            Times& t = m_times[run.run_name.function_name];
+            if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
+                t = {s, s};
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+                t.min = s;
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                t.median = s;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    std::optional<Times> times(const std::string& name) const {
+        const auto it = m_times.find(name);
+        if (it == m_times.end() || it->second.min <= 0)
+            return std::nullopt;
+        return it->second;
+    }
+
+private:
+    std::map<std::string, Times> m_times;
+};
+
+struct Statement {
+    const char* name;
+    const char* label;
+    const char* sql;
+    const char* updated; // the table an update writes; nullptr for a select
+    int sumColumn;       // of a select: the visit count
+};
+const Statement kStatements[] = {
+    {"eddigift", "eddigift (join, group by)", kEddigift, nullptr, 2},
+    {"eddigi", "eddigi (group by)", kEddigi, nullptr, 1},
+    {"update_lapb", "update lapb marks of a month", kUpdateLapb, "lapb", 0},
+    {"update_lap", "update lap marks of a month", kUpdateLap, "lap", 0},
+};
+
+std::string benchName(const Statement& s, const char* side, int years) {
+    return std::string(s.name) + "/" + side + "/" + std::to_string(years) + "y";
+}
+
+void registerBenchmarks() {
+    // Interleaved repetitions; contention on a shared machine only adds time, so the ratios use the fastest.
+    const auto setup = [](benchmark::internal::Benchmark* b) {
+        b->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
+        b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    };
+    for (const int years : sizes()) {
+        for (const Statement& s : kStatements) {
+            Dataset* d = datasets().at(years).get();
+            const char* sql = s.sql;
+            const int column = s.sumColumn;
+            if (s.updated) {
+                setup(benchmark::RegisterBenchmark(benchName(s, "ours", years).c_str(),
+                                                   [d, sql](benchmark::State& st) { updateOurs(*d, sql, st); }));
+                setup(benchmark::RegisterBenchmark(benchName(s, "native", years).c_str(),
+                                                   [d, sql](benchmark::State& st) { updateNative(*d, sql, st); }));
+            } else {
+                setup(benchmark::RegisterBenchmark(benchName(s, "ours", years).c_str(),
+                                                   [d, sql](benchmark::State& st) { runOurs(*d, sql, st); }));
+                setup(benchmark::RegisterBenchmark(
+                    benchName(s, "native", years).c_str(),
+                    [d, sql, column](benchmark::State& st) { runNative(*d, sql, column, st); }));
+            }
+        }
+    }
+}
+
+void printSummary(const SummaryReporter& r) {
+    const std::vector<int> ys = sizes();
+    std::printf("\nSummary for period %s (fastest of the repetitions, microseconds)\n", kPeriod.toUtf8().constData());
+    std::printf("  %-30s %6s %10s %10s %8s %s\n", "statement", "years", "ours", "native", "ratio",
+                "(target: ours/native <= 3)");
+    bool allMet = true;
+    for (const Statement& s : kStatements) {
+        std::map<int, double> oursByYears;
+        for (const int y : ys) {
+            const auto a = r.times(benchName(s, "ours", y));
+            const auto b = r.times(benchName(s, "native", y));
+            if (!a || !b) {
+                std::printf("  %-30s %6d   n/a (not measured in this run)\n", s.label, y);
+                continue;
+            }
+            const double ratio = a->min / b->min;
+            allMet &= ratio <= 3.0;
+            oursByYears[y] = a->min;
+            std::printf("  %-30s %6d %10.1f %10.1f %8.2f %s\n", s.label, y, a->min * 1e6, b->min * 1e6, ratio,
+                        ratio <= 3.0 ? "met" : "MISSED");
+        }
+        if (oursByYears.size() == 2) {
+            const double growth = oursByYears[ys[1]] / oursByYears[ys[0]];
+            const auto na = r.times(benchName(s, "native", ys[0]));
+            const auto nb = r.times(benchName(s, "native", ys[1]));
+            allMet &= growth <= 1.5;
+            std::printf("  %-30s %d/%d years: ours %.2f, native %.2f (target: ours <= 1.5): %s\n", "", ys[1], ys[0],
+                        growth, nb->min / na->min, growth <= 1.5 ? "met" : "MISSED");
+        }
+    }
+    std::printf("%s\n", allMet ? "all targets met" : "some targets MISSED");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    if (std::none_of(args.begin() + 1, args.end(),
+                     [](const char* a) { return std::strncmp(a, "--benchmark_enable_random_interleaving", 38) == 0; }))
+        args.insert(args.begin() + 1, interleave.data());
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    try {
+        for (const int years : sizes()) {
+            Dataset& d = prepare(years);
+            std::printf("%d years (%s-%s): %d sheets, %d visit rows; generated in %.1f s, native copy with "
+                        "indexes in %.1f s\n",
+                        years, d.summary.firstPeriod.toUtf8().constData(), d.summary.lastPeriod.toUtf8().constData(),
+                        d.summary.sheets, d.summary.visits, d.generateSeconds, d.loadSeconds);
+            for (const Statement& s : kStatements) {
+                if (years == sizes().front()) {
+                    std::printf("  %s\n    ours:\n%s    native:\n%s", s.name, plan(d.ours->handle(), s.sql).c_str(),
+                                plan(d.native, s.sql).c_str());
+                }
+                const bool agree =
+                    s.updated ? updatesAgree(d, s.sql, s.updated) : oursRows(d, s.sql) == nativeRows(d, s.sql);
+                if (!agree) {
+                    std::fprintf(stderr, "our module and native SQLite disagree on: %s\n", s.sql);
+                    return 1;
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "preparing the data failed: %s\n", e.what());
+        return 1;
+    }
+    std::fflush(stdout);
+    registerBenchmarks();
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printSummary(reporter);
+    benchmark::Shutdown();
+    datasets().clear();
+    return 0;
+}
