@@ -242,6 +242,10 @@ RecordView Table::record(uint32_t recno) const {
 }
 
 void Table::writeRecord(uint32_t recno) {
+    if (m_batchDepth > 0) {
+        m_dirtyRows.push_back(recno);
+        return;
+    }
     const size_t len = m_header.recordLength;
     const off_t at = off_t(m_header.headerLength + size_t(recno - 1) * len);
     if (recno == recordCount()) {
@@ -253,6 +257,34 @@ void Table::writeRecord(uint32_t recno) {
         return;
     }
     writeAll(m_fd, m_rows.data() + size_t(recno - 1) * len, len, at, m_path);
+}
+
+void Table::beginWrites() {
+    ++m_batchDepth;
+}
+
+void Table::endWrites() {
+    if (m_batchDepth == 0 || --m_batchDepth > 0)
+        return;
+    std::vector<uint32_t> rows;
+    rows.swap(m_dirtyRows);
+    const bool header = m_headerDirty;
+    m_headerDirty = false;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const size_t len = m_header.recordLength;
+    for (size_t i = 0; i < rows.size();) {
+        size_t j = i + 1;
+        while (j < rows.size() && rows[j] == rows[j - 1] + 1)
+            ++j;
+        const uint32_t first = rows[i];
+        const size_t count = j - i;
+        writeAll(m_fd, m_rows.data() + size_t(first - 1) * len, count * len,
+                 off_t(m_header.headerLength + size_t(first - 1) * len), m_path);
+        i = j;
+    }
+    if (header || !rows.empty())
+        writeHeaderCountAndEof();
 }
 
 void Table::refreshDate() {
@@ -269,6 +301,10 @@ void Table::refreshDate() {
 }
 
 void Table::writeHeaderCountAndEof() {
+    if (m_batchDepth > 0) {
+        m_headerDirty = true;
+        return;
+    }
     refreshDate();
     char buf[8];
     buf[0] = char(m_header.version);
@@ -283,7 +319,11 @@ void Table::writeHeaderCountAndEof() {
             throw Error(QStringLiteral("Cannot write %1: %2").arg(m_path, osError()));
         m_fileSize = end + 1;
     }
+    if (m_writtenCount == recordCount() && std::memcmp(m_writtenDate, m_dateBytes, 3) == 0)
+        return;
     writeAll(m_fd, buf, 8, 0, m_path);
+    m_writtenCount = recordCount();
+    std::memcpy(m_writtenDate, m_dateBytes, 3);
 }
 
 void Table::rewriteWholeFile() {

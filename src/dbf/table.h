@@ -119,6 +119,12 @@ public:
     // Appends many rows with one write; nothing is appended when a value does not fit.
     void insertRecords(const std::vector<std::vector<QVariant>>& rows);
 
+    // Between beginWrites() and endWrites() changed rows are kept in memory and written together at the
+    // end (one write per run of adjacent rows, the header once): one SQL statement is one write. Calls
+    // nest; endWrites() throws dbf::Error when the file cannot be written.
+    void beginWrites();
+    void endWrites();
+
     // --- search
     bool locate(const QString& fieldNames, const std::vector<QVariant>& values, LocateOptions options = 0);
     QVariant lookup(const QString& fieldNames, const std::vector<QVariant>& values, const QString& resultField);
@@ -162,6 +168,12 @@ private:
     // Header date bytes (year since 1900, month, day), refreshed at most once a minute.
     char m_dateBytes[3] = {0, 0, 0};
     int64_t m_dateStamp = -1;
+    // What the file's header holds now, so that an edit that changes neither is not written twice.
+    uint32_t m_writtenCount = UINT32_MAX;
+    int m_batchDepth = 0;
+    std::vector<uint32_t> m_dirtyRows;
+    bool m_headerDirty = false;
+    char m_writtenDate[3] = {0, 0, 0};
     void refreshDate();
     uint32_t m_liveCount = 0;
 

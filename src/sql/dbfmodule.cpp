@@ -29,6 +29,7 @@ struct VTab {
     sqlite3_vtab base{};
     Database* db = nullptr;
     QString key;
+    dbf::Table* table = nullptr;               // stays valid: closing a table drops its virtual table first
     std::unordered_map<int, HashIndex> hashes; // by column
 };
 
@@ -92,6 +93,7 @@ int xCreate(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
     auto* vt = new VTab;
     vt->db = owner;
     vt->key = key;
+    vt->table = &owner->tableForSql(key);
     *out = &vt->base;
     return SQLITE_OK;
 }
@@ -419,6 +421,9 @@ void resultField(sqlite3_context* ctx, const dbf::RecordView& rec, int field) {
 
 int xColumn(sqlite3_vtab_cursor* base, sqlite3_context* ctx, int column) {
     auto* c = reinterpret_cast<Cursor*>(base);
+    // An UPDATE does not need the columns it leaves alone; xUpdate then sees them as unchanged.
+    if (sqlite3_vtab_nochange(ctx))
+        return SQLITE_OK;
     try {
         resultField(ctx, c->table->record(c->recno), column);
     } catch (const dbf::Error& e) {
@@ -448,34 +453,6 @@ QVariant variantOf(sqlite3_value* v) {
     }
 }
 
-// True when the SQL value is what the field already reads as, so an update leaves its bytes alone.
-bool sameAsStored(sqlite3_value* v, const dbf::RecordView& rec, int field) {
-    const QVariant now = rec.value(field);
-    const QVariant next = variantOf(v);
-    const dbf::FieldDef& f = rec.schema().at(field);
-    if (now.isNull() || next.isNull()) {
-        if (f.type == dbf::FieldType::Character && next.typeId() == QMetaType::QString)
-            return now.isNull() && next.toString().trimmed().isEmpty();
-        return now.isNull() && next.isNull();
-    }
-    switch (f.type) {
-    case dbf::FieldType::Numeric:
-    case dbf::FieldType::Float: {
-        bool ok = false;
-        const double d = next.toDouble(&ok);
-        return ok && d == now.toDouble();
-    }
-    case dbf::FieldType::Date:
-        return next.toString() == now.toDate().toString(QStringLiteral("yyyy.MM.dd"));
-    default: {
-        QString s = next.toString();
-        while (s.endsWith(QLatin1Char(' ')))
-            s.chop(1);
-        return s == now.toString();
-    }
-    }
-}
-
 int xUpdate(sqlite3_vtab* base, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
     auto* vt = reinterpret_cast<VTab*>(base);
     try {
@@ -497,12 +474,11 @@ int xUpdate(sqlite3_vtab* base, int argc, sqlite3_value** argv, sqlite3_int64* r
             setError(base, QStringLiteral("Record numbers cannot be changed"));
             return SQLITE_ERROR;
         }
-        const dbf::RecordView rec = table.record(recno);
+        // Only the columns the statement sets are written; a row whose bytes come out the same is not
+        // written at all.
         std::vector<std::pair<int, QVariant>> changes;
         for (int i = 0; i < columns && i + 2 < argc; ++i) {
-            if (sqlite3_value_nochange(argv[i + 2]))
-                continue;
-            if (!sameAsStored(argv[i + 2], rec, i))
+            if (!sqlite3_value_nochange(argv[i + 2]))
                 changes.emplace_back(i, variantOf(argv[i + 2]));
         }
         if (!changes.empty())
@@ -511,6 +487,31 @@ int xUpdate(sqlite3_vtab* base, int argc, sqlite3_value** argv, sqlite3_int64* r
         setError(base, e.message());
         return SQLITE_ERROR;
     }
+    return SQLITE_OK;
+}
+
+// A writing statement is one batch of writes to the table file.
+int xBegin(sqlite3_vtab* base) {
+    try {
+        tableOf(reinterpret_cast<VTab*>(base)).beginWrites();
+    } catch (const dbf::Error& e) {
+        setError(base, e.message());
+        return SQLITE_ERROR;
+    }
+    return SQLITE_OK;
+}
+
+int xEnd(sqlite3_vtab* base) {
+    try {
+        tableOf(reinterpret_cast<VTab*>(base)).endWrites();
+    } catch (const dbf::Error& e) {
+        setError(base, e.message());
+        return SQLITE_ERROR;
+    }
+    return SQLITE_OK;
+}
+
+int xSync(sqlite3_vtab*) {
     return SQLITE_OK;
 }
 
@@ -530,6 +531,10 @@ sqlite3_module makeModule() {
     m.xColumn = xColumn;
     m.xRowid = xRowid;
     m.xUpdate = xUpdate;
+    m.xBegin = xBegin;
+    m.xSync = xSync;
+    m.xCommit = xEnd;
+    m.xRollback = xEnd; // rows changed before a failure stay changed, in memory and in the file
     return m;
 }
 

@@ -1,10 +1,12 @@
 #include "data/catalogue.h"
+#include "dbf/header.h"
 #include "dbf/table.h"
 #include "sql/database.h"
 #include "support/printing.h"
 #include "support/tempdir.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -185,6 +187,39 @@ TEST_F(SqlTest, UpdatesWriteThroughTheEngine) {
     EXPECT_EQ(sent, 2);
     reopened.reset();
     EXPECT_EQ(rows(QStringLiteral("select count(*) from lap where sorsz='00009'"))[0][0].toInt(), 1);
+}
+
+// The file as another reader sees it while the program keeps the table open.
+std::vector<QString> fieldOnDisk(const QString& path, const char* field) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const dbf::Header h = dbf::parseHeader(bytes.constData(), size_t(bytes.size()));
+    const int i = h.schema.require(QString::fromLatin1(field));
+    std::vector<QString> out;
+    for (uint32_t r = 0; r < h.recordCount; ++r) {
+        const dbf::RecordView rec(h.schema, bytes.constData() + h.headerLength + r * h.recordLength);
+        out.push_back(rec.text(i));
+    }
+    return out;
+}
+
+TEST_F(SqlTest, StatementWritesReachTheFileAtItsEndEvenWhenItFails) {
+    EXPECT_EQ(sql::Query(*db, QStringLiteral("update lap set tpotl='X' where idoszak='2024.05'")).exec(), 3);
+    EXPECT_EQ(
+        fieldOnDisk(dir.file("Lap.dbf"), "TPOTL"),
+        (std::vector<QString>{QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("I")}));
+    // The fourth row's value does not fit: the statement fails, and the rows changed before it stay changed
+    // in memory and in the file alike.
+    sql::Query failing(*db, QStringLiteral("update lap set tpotl = case when idoszak='2024.04' then 'TOOLONG' "
+                                           "else 'Y' end"));
+    EXPECT_THROW(failing.exec(), sql::Error);
+    const std::vector<QString> expected{QStringLiteral("Y"), QStringLiteral("Y"), QStringLiteral("Y"),
+                                        QStringLiteral("I")};
+    EXPECT_EQ(fieldOnDisk(dir.file("Lap.dbf"), "TPOTL"), expected);
+    dbf::Table& lap = db->table(QStringLiteral("lap"));
+    for (uint32_t r = 1; r <= 4; ++r)
+        EXPECT_EQ(lap.record(r).text(lap.fieldIndex(u"TPOTL")), expected[r - 1]);
 }
 
 TEST_F(SqlTest, FilesByPathAndAppendingQueryRows) {
