@@ -42,15 +42,9 @@ constexpr uint64_t kSeed = 20240601;
 
 // ---------------------------------------------------------------- data
 
-FieldDef C(const char* n, int w) {
-    return {QString::fromLatin1(n), FieldType::Character, w, 0};
-}
-FieldDef N(const char* n, int w) {
-    return {QString::fromLatin1(n), FieldType::Numeric, w, 0};
-}
-FieldDef D(const char* n) {
-    return {QString::fromLatin1(n), FieldType::Date, 8, 0};
-}
+using dbf::fields::C;
+using dbf::fields::D;
+using dbf::fields::N;
 
 std::vector<FieldDef> visitFields() {
     return {C("IDOSZAK", 7), C("INTKOD", 4), C("FINKOD", 9),  C("SORSZ", 5),   C("RESZ", 1),

@@ -3,6 +3,7 @@
 #include "common/messages.h"
 #include "data/context.h"
 #include "data/password.h"
+#include "dialogparts.h"
 #include "sql/database.h"
 
 #include <QHBoxLayout>
@@ -35,27 +36,15 @@ TPasswordDlg::TPasswordDlg(Context& ctx, QWidget* parent)
     m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // '*' for every character
     m_label->setBuddy(m_password);
 
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_ok->setObjectName(QStringLiteral("OKBtn"));
-    m_ok->setDefault(true);
-    m_ok->setToolTip(QStringLiteral("Elmentés"));
-    m_ok->setStatusTip(m_ok->toolTip());
-    m_cancel = new QPushButton(QStringLiteral("Mégsem"), this);
-    m_cancel->setObjectName(QStringLiteral("CancelBtn"));
-    m_cancel->setToolTip(QStringLiteral("Mentés nélkül kilépés"));
-    m_cancel->setStatusTip(m_cancel->toolTip());
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
+    const OkCancel buttons = okCancelButtons(this, QStringLiteral("Elmentés"));
+    m_ok = buttons.ok;
+    m_cancel = buttons.cancel;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_label);
     layout->addWidget(m_password);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 
     connect(m_ok, &QPushButton::clicked, this, &TPasswordDlg::OKBtnClick);
-    connect(m_cancel, &QPushButton::clicked, this, &TPasswordDlg::reject);
     m_password->setFocus();
 
     m_closeSys = !ctx.db->isOpen(sysTable);

@@ -2,6 +2,7 @@
 
 #include "data/context.h"
 #include "data/period.h"
+#include "dialogparts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,27 +25,15 @@ TZarasbe::TZarasbe(Context& ctx, QWidget* parent)
     m_period->clear();
     label->setBuddy(m_period);
 
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_ok->setObjectName(QStringLiteral("OKBtn"));
-    m_ok->setDefault(true); // Enter in ME1 acts as OK
-    m_ok->setToolTip(QStringLiteral("Továbblépés"));
-    m_ok->setStatusTip(m_ok->toolTip());
-    m_cancel = new QPushButton(QStringLiteral("Mégsem"), this);
-    m_cancel->setObjectName(QStringLiteral("CancelBtn"));
-    m_cancel->setToolTip(QStringLiteral("Mentés nélkül kilépés"));
-    m_cancel->setStatusTip(m_cancel->toolTip());
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
+    const OkCancel buttons = okCancelButtons(this, QStringLiteral("Továbblépés"));
+    m_ok = buttons.ok; // the default button: Enter in ME1 acts as OK
+    m_cancel = buttons.cancel;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(m_period);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 
     connect(m_ok, &QPushButton::clicked, this, &TZarasbe::OKBtnClick);
-    connect(m_cancel, &QPushButton::clicked, this, &TZarasbe::reject);
     m_period->setFocus();
 }
 

@@ -46,4 +46,17 @@ private:
     int m_recordLength = 1;
 };
 
+// Short field definitions for layouts written in code: C(name, width), D(name), N(name, width, decimals).
+namespace fields {
+inline FieldDef C(const char* name, int width) {
+    return {QString::fromLatin1(name), FieldType::Character, width, 0};
+}
+inline FieldDef D(const char* name) {
+    return {QString::fromLatin1(name), FieldType::Date, 8, 0};
+}
+inline FieldDef N(const char* name, int width, int decimals = 0) {
+    return {QString::fromLatin1(name), FieldType::Numeric, width, decimals};
+}
+} // namespace fields
+
 } // namespace dbf

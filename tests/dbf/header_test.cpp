@@ -12,15 +12,9 @@ using dbf::FieldType;
 
 namespace {
 
-FieldDef C(const char* n, int w) {
-    return {QString::fromLatin1(n), FieldType::Character, w, 0};
-}
-FieldDef D(const char* n) {
-    return {QString::fromLatin1(n), FieldType::Date, 8, 0};
-}
-FieldDef N(const char* n, int w, int d = 0) {
-    return {QString::fromLatin1(n), FieldType::Numeric, w, d};
-}
+using dbf::fields::C;
+using dbf::fields::D;
+using dbf::fields::N;
 
 // The sheet header table's field list, in order.
 std::vector<FieldDef> lapFields() {

@@ -367,7 +367,8 @@ TEST(MdxWrite, WritesALargeTagQuickly) {
     const auto start = std::chrono::steady_clock::now();
     dbf::mdx::write(path, "lapb", tags);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 5000); // generous: only a quadratic writer fails it
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(),
+              5000); // generous: only a quadratic writer fails it
 
     const auto all = dbf::mdx::readAll(path);
     ASSERT_EQ(all.size(), 1u);

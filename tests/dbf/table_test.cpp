@@ -13,15 +13,9 @@ using dbf::Table;
 
 namespace {
 
-FieldDef C(const char* n, int w) {
-    return {QString::fromLatin1(n), FieldType::Character, w, 0};
-}
-FieldDef D(const char* n) {
-    return {QString::fromLatin1(n), FieldType::Date, 8, 0};
-}
-FieldDef N(const char* n, int w, int d = 0) {
-    return {QString::fromLatin1(n), FieldType::Numeric, w, d};
-}
+using dbf::fields::C;
+using dbf::fields::D;
+using dbf::fields::N;
 
 std::vector<QString> walk(Table& t, const char* field) {
     std::vector<QString> out;

@@ -9,15 +9,9 @@ namespace testsupport {
 namespace {
 using dbf::FieldDef;
 using dbf::FieldType;
-FieldDef C(const char* n, int w) {
-    return {QString::fromLatin1(n), FieldType::Character, w, 0};
-}
-FieldDef D(const char* n) {
-    return {QString::fromLatin1(n), FieldType::Date, 8, 0};
-}
-FieldDef N(const char* n, int w) {
-    return {QString::fromLatin1(n), FieldType::Numeric, w, 0};
-}
+using dbf::fields::C;
+using dbf::fields::D;
+using dbf::fields::N;
 } // namespace
 
 void writeFundFiles(const QString& dataDir, const QStringList& skip, bool withFinkod) {
