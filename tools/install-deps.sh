@@ -9,7 +9,7 @@ packages=(
     libgl-dev
     libsqlite3-dev sqlite3
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    arj poppler-utils
+    arj poppler-utils python3 python3-dbfread
     libshp-dev
     clang libclang-rt-14-dev
     xvfb xauth x11-apps imagemagick fonts-dejavu-core
