@@ -18,7 +18,7 @@ namespace ensure {
 
 namespace {
 
-struct Spec {
+struct Upgrade {
     const char* table;
     const char* errorTag;
     // The statement that reads the rows to keep from the old table.
@@ -45,7 +45,7 @@ void addTags(dbf::Table& t, const catalogue::TableDef& def, bool reindex) {
 
 // Builds the new table beside the old one, fills it from the query, and swaps it in only when it is
 // complete, so a failure at any step leaves the old table as it was.
-bool upgrade(sql::Database& db, const catalogue::TableDef& def, const Spec& spec) {
+bool upgrade(sql::Database& db, const catalogue::TableDef& def, const Upgrade& rules) {
     const QString path = tablePath(db, def);
     const QFileInfo info(path);
     const QString base = info.completeBaseName();
@@ -53,9 +53,9 @@ bool upgrade(sql::Database& db, const catalogue::TableDef& def, const Spec& spec
     const QString oldPath = info.dir().filePath(base + QStringLiteral("_old.dbf"));
     std::unique_ptr<sql::Query> query;
     try {
-        query = std::make_unique<sql::Query>(db, spec.keepQuery(db.table(def.name)));
+        query = std::make_unique<sql::Query>(db, rules.keepQuery(db.table(def.name)));
     } catch (const std::exception&) {
-        showCreationError(spec.errorTag);
+        showCreationError(rules.errorTag);
         return false;
     }
     try {
@@ -67,19 +67,19 @@ bool upgrade(sql::Database& db, const catalogue::TableDef& def, const Spec& spec
     } catch (const std::exception&) {
         query.reset();
         QFile::remove(newPath);
-        showCreationError(spec.errorTag);
+        showCreationError(rules.errorTag);
         return false;
     }
     db.close(def.name);
     QFile::remove(oldPath);
     if (!QFile::rename(path, oldPath)) {
         QFile::remove(newPath);
-        showCreationError(spec.errorTag);
+        showCreationError(rules.errorTag);
         return false;
     }
     if (!QFile::rename(newPath, path)) {
         QFile::rename(oldPath, path);
-        showCreationError(spec.errorTag);
+        showCreationError(rules.errorTag);
         return false;
     }
     const QString oldMdx = dbf::siblingWithSuffix(path, QStringLiteral(".mdx"));
@@ -90,15 +90,15 @@ bool upgrade(sql::Database& db, const catalogue::TableDef& def, const Spec& spec
     return true;
 }
 
-bool runEnsure(sql::Database& db, const Spec& spec) {
-    const catalogue::TableDef& def = catalogue::get(QString::fromLatin1(spec.table));
+bool runEnsure(sql::Database& db, const Upgrade& rules) {
+    const catalogue::TableDef& def = catalogue::get(QString::fromLatin1(rules.table));
     const QString path = tablePath(db, def);
     if (!QFileInfo::exists(path))
         db.create(def.fileName, def.fields);
     tagsIfMissing(db, def.name);
     dbf::Table& t = db.table(def.name);
-    const bool needed = t.level() != 4 || (spec.previousLayout && spec.previousLayout(t));
-    if (needed && !upgrade(db, def, spec))
+    const bool needed = t.level() != 4 || (rules.previousLayout && rules.previousLayout(t));
+    if (needed && !upgrade(db, def, rules))
         return false;
     dbf::Table& current = db.table(def.name);
     if (!def.activeTag.isEmpty() && current.activeTag().compare(def.activeTag, Qt::CaseInsensitive) != 0 &&
