@@ -18,7 +18,7 @@ namespace ensure {
 
 namespace {
 
-struct Upgrade {
+struct TableRules {
     const char* table;
     const char* errorTag;
     // The statement that reads the rows to keep from the old table.
@@ -45,7 +45,7 @@ void addTags(dbf::Table& t, const catalogue::TableDef& def, bool reindex) {
 
 // Builds the new table beside the old one, fills it from the query, and swaps it in only when it is
 // complete, so a failure at any step leaves the old table as it was.
-bool upgrade(sql::Database& db, const catalogue::TableDef& def, const Upgrade& rules) {
+bool upgrade(sql::Database& db, const catalogue::TableDef& def, const TableRules& rules) {
     const QString path = tablePath(db, def);
     const QFileInfo info(path);
     const QString base = info.completeBaseName();
@@ -90,7 +90,7 @@ bool upgrade(sql::Database& db, const catalogue::TableDef& def, const Upgrade& r
     return true;
 }
 
-bool runEnsure(sql::Database& db, const Upgrade& rules) {
+bool runEnsure(sql::Database& db, const TableRules& rules) {
     const catalogue::TableDef& def = catalogue::get(QString::fromLatin1(rules.table));
     const QString path = tablePath(db, def);
     if (!QFileInfo::exists(path))
