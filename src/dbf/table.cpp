@@ -396,8 +396,9 @@ void Table::appendAll(const Table& source) {
         const FieldDef& b = to.at(i);
         sameLayout[size_t(i)] = a.type == b.type && a.width == b.width && a.decimals == b.decimals;
     }
+    // The rows are built apart first, so a value that does not fit leaves the table untouched.
     const size_t len = m_header.recordLength;
-    const uint32_t before = recordCount();
+    ByteBuffer bytes;
     std::vector<char> row(len);
     for (uint32_t r = 1; r <= source.recordCount(); ++r) {
         const RecordView src = source.record(r);
@@ -413,15 +414,25 @@ void Table::appendAll(const Table& source) {
                 codec::writeValue(row.data() + b.offset, b, src.value(i));
             }
         }
-        m_rows.insert(m_rows.end(), row.begin(), row.end());
+        bytes.insert(bytes.end(), row.begin(), row.end());
     }
-    const uint32_t after = recordCount();
-    if (after == before)
+    appendBlock(bytes.data(), bytes.size() / len);
+}
+
+void Table::appendBlock(const char* bytes, size_t count) {
+    if (count == 0)
         return;
-    writeAll(m_fd, m_rows.data() + size_t(before) * len, size_t(after - before) * len,
-             off_t(m_header.headerLength + size_t(before) * len), m_path);
-    writeHeaderCountAndEof();
-    m_liveCount += after - before;
+    const size_t len = m_header.recordLength;
+    const uint32_t before = recordCount();
+    m_rows.insert(m_rows.end(), bytes, bytes + count * len);
+    try {
+        writeAll(m_fd, bytes, count * len, off_t(m_header.headerLength + size_t(before) * len), m_path);
+        writeHeaderCountAndEof();
+    } catch (...) {
+        m_rows.resize(size_t(before) * len);
+        throw;
+    }
+    m_liveCount += uint32_t(count);
     indexAppended(before);
     markTagsDirty();
     ++m_version;
@@ -439,19 +450,7 @@ void Table::insertRecords(const std::vector<std::vector<QVariant>>& rows) {
             codec::writeValue(row + f.offset, f, rows[r][i]);
         }
     }
-    const uint32_t before = recordCount();
-    m_rows.insert(m_rows.end(), bytes.begin(), bytes.end());
-    try {
-        writeAll(m_fd, bytes.data(), bytes.size(), off_t(m_header.headerLength + size_t(before) * len), m_path);
-        writeHeaderCountAndEof();
-    } catch (...) {
-        m_rows.resize(size_t(before) * len);
-        throw;
-    }
-    m_liveCount += uint32_t(rows.size());
-    indexAppended(before);
-    markTagsDirty();
-    ++m_version;
+    appendBlock(bytes.data(), rows.size());
 }
 
 void Table::appendRow(const std::vector<QVariant>& values) {

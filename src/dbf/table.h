@@ -146,6 +146,7 @@ private:
     void writeRecord(uint32_t recno);
     void replaceRow(uint32_t recno, const char* bytes);
     uint32_t appendBytes(const char* bytes);
+    void appendBlock(const char* bytes, size_t count); // whole rows, written with one write
     void writeHeaderCountAndEof();
     void rewriteWholeFile();
     bool visible(uint32_t recno) const;

@@ -232,6 +232,14 @@ TEST_F(TableTest, AppendAllCopiesRowsByFieldPosition) {
     EXPECT_EQ(dst->text(u"N"), QStringLiteral("Ádám Éva"));
     EXPECT_EQ(dst->date(u"S"), QDate(1944, 2, 29));
     EXPECT_DOUBLE_EQ(dst->number(u"F"), -3);
+
+    // A value that does not fit the target refuses the whole append and leaves the table as it was.
+    auto narrow = Table::create(dir.file("Narrow.dbf"), {C("T", 9), C("N", 30), D("S"), N("F", 4, 2)});
+    narrow->appendRow({QStringLiteral("x")});
+    const QByteArray before = testsupport::readFile(dir.file("Narrow.dbf"));
+    EXPECT_THROW(narrow->appendAll(*src), dbf::Error); // 1234567.89 in N(4,2)
+    EXPECT_EQ(narrow->recordCount(), 1u);
+    EXPECT_EQ(testsupport::readFile(dir.file("Narrow.dbf")), before);
 }
 
 TEST_F(TableTest, SecondOpenIsRefusedInThisAndInAnotherProcess) {
