@@ -7,6 +7,8 @@
 #include "dbf/error.h"
 #include "dbf/table.h"
 
+#include "summary_reporter.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -555,43 +557,6 @@ void BM_EngineAppend(benchmark::State& state, bool withTags) {
 }
 
 // ---------------------------------------------------------------- summary
-
-// The console table, keeping the fastest and the median real time of every benchmark for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    struct Times {
-        double min = 0;
-        double median = 0;
-    };
-
-    SummaryReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            const double s = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            Times& t = m_times[run.run_name.function_name];
-            if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
-                t = {s, s};
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
-                t.min = s;
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                t.median = s;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::optional<Times> times(const std::string& name) const {
-        const auto it = m_times.find(name);
-        if (it == m_times.end() || it->second.min <= 0 || it->second.median <= 0)
-            return std::nullopt;
-        return it->second;
-    }
-
-private:
-    std::map<std::string, Times> m_times;
-};
 
 const char* const kShapelib = "shapelib/open_read_all_close";
 const char* const kOpen = "engine/open_close";

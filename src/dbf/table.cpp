@@ -645,7 +645,7 @@ void Table::indexAppended(uint32_t before) {
         indexInsert(r);
 }
 
-void Table::indexUpdate(uint32_t recno, const char* /*oldRecord*/) {
+void Table::indexUpdate(uint32_t recno) {
     std::vector<char> key;
     for (auto& t : m_tags) {
         key.resize(size_t(t.index->keyLength()));
@@ -678,13 +678,14 @@ void Table::writeMdx() {
                                                                              : 8;
         td.entries.reserve(t.index->size());
         const bool character = t.expression->type() == KeyType::Character;
+        const size_t keyLength = size_t(t.expression->length());
         t.index->forEach([&](uint32_t r) {
             mdx::TagData::Entry e;
-            const RecordView rec = record(r);
+            // A character sort key is the collation weights followed by the key itself.
             if (character)
-                e.key = t.expression->evaluate(rec);
+                e.key.assign(t.index->keyOf(r) + keyLength, keyLength);
             else
-                e.value = t.expression->numericValue(rec);
+                e.value = t.expression->numericValue(record(r));
             e.recno = r;
             td.entries.push_back(std::move(e));
         });
@@ -703,12 +704,6 @@ bool Table::visible(uint32_t recno) const {
     if (rec.deleted())
         return false;
     return !(m_filtered && m_filter && !m_filter->matches(rec));
-}
-
-void Table::moveTo(uint32_t recno) {
-    m_recno = recno;
-    if (recno == 0)
-        m_eof = m_bof = true;
 }
 
 // Finds the first visible row from one end, or the next one from the current row.
@@ -908,7 +903,7 @@ void Table::replaceRow(uint32_t recno, const char* bytes) {
         std::memcpy(row, old.data(), len);
         throw;
     }
-    indexUpdate(recno, old.data());
+    indexUpdate(recno);
     markTagsDirty();
     ++m_version;
 }

@@ -150,11 +150,10 @@ private:
     void writeHeaderCountAndEof();
     void rewriteWholeFile();
     bool visible(uint32_t recno) const;
-    void moveTo(uint32_t recno); // sets the cursor on a row, or to eof when 0
     void seekVisible(bool forward, bool fromEnd);
     void indexInsert(uint32_t recno);
     void indexAppended(uint32_t before);
-    void indexUpdate(uint32_t recno, const char* oldRecord);
+    void indexUpdate(uint32_t recno);
     void rebuildIndexes();
     OrderedIndex* activeIndex() const;
     void markTagsDirty();

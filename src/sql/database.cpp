@@ -263,7 +263,6 @@ void Query::step() {
 bool Query::next() {
     if (m_done)
         return false;
-    m_started = true;
     step();
     return !m_done;
 }

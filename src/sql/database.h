@@ -98,7 +98,6 @@ private:
     Database& m_db;
     sqlite3_stmt* m_stmt = nullptr;
     QString m_text;
-    bool m_started = false;
     bool m_done = false;
 };
 

@@ -1,4 +1,5 @@
 #include "dbf/error.h"
+#include "dbf/mdx.h"
 #include "dbf/table.h"
 #include "support/bytes.h"
 #include "support/dbfbytes.h"
@@ -119,6 +120,31 @@ TEST_F(TableTest, TagsOrderTheCursorAndFollowEveryWrite) {
     EXPECT_TRUE(t->tags().empty());
     EXPECT_TRUE(t->activeTag().isEmpty());
     EXPECT_FALSE(QFile::exists(dir.file("Beteg.mdx")));
+}
+
+TEST_F(TableTest, IndexFileHoldsEveryKeyInTagOrder) {
+    auto t = people();
+    t->addTag(QStringLiteral("Beteg2"), QStringLiteral("upper(Nev)"));
+    t->addTag(QStringLiteral("Szul"), QStringLiteral("szuli"));
+    t->appendRow({QStringLiteral("444444440"), QStringLiteral("Aba Ottó"), QDate(1930, 1, 2)});
+    t->writeMdx();
+    const auto tags = dbf::mdx::readAll(t->mdxPath());
+    ASSERT_EQ(tags.size(), 2u);
+    std::vector<uint32_t> order;
+    std::vector<std::string> keys;
+    for (const auto& e : tags[0].entries) {
+        order.push_back(e.recno);
+        keys.push_back(e.key);
+    }
+    EXPECT_EQ(order, (std::vector<uint32_t>{5, 2, 4, 3, 1})); // ABA, ÁDÁM, OSZKÁR, ÖDÖN, ZOLTÁN
+    const dbf::KeyExpression expr(QStringLiteral("upper(Nev)"), t->schema());
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(keys[i], expr.evaluate(t->record(order[i]))) << i;
+    // Date keys: by day, the blank date first.
+    std::vector<uint32_t> byDate;
+    for (const auto& e : tags[1].entries)
+        byDate.push_back(e.recno);
+    EXPECT_EQ(byDate, (std::vector<uint32_t>{3, 5, 2, 1, 4}));
 }
 
 TEST_F(TableTest, IndexFlagsFollowTheTags) {
