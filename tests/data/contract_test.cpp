@@ -94,12 +94,12 @@ TEST_F(ContractTest, IndexRebuildWritesEveryIndexAnewAndReopensAll) {
     open();
     ASSERT_TRUE(ensure::Crtzaras(*db) && contract::Szerz_nyit(*db, ctx) && ensure::ownedTables(*db));
     db->table(QStringLiteral("APOL")).insertRecord({QStringLiteral("123456788"), QStringLiteral("Nagy Ilona")});
-    // Damage one index file: the rebuild must not care.
-    QFile damaged(dir.file("Lap.mdx"));
-    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    damaged.write("garbage");
-    damaged.close();
-    const QDateTime before = QFileInfo(dir.file("Lapb.mdx")).lastModified();
+    // Damage two index files: the rebuild must not care.
+    for (const char* file : {"Lap.mdx", "Lapb.mdx"}) {
+        QFile damaged(dir.file(QString::fromLatin1(file)));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("garbage");
+    }
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(reindex::Indexels(*db, ctx));
     }
@@ -107,7 +107,7 @@ TEST_F(ContractTest, IndexRebuildWritesEveryIndexAnewAndReopensAll) {
     EXPECT_EQ(tagsOf("Apol.mdx"), (QStringList{QStringLiteral("APOL1"), QStringLiteral("APOL2")}));
     EXPECT_EQ(tagsOf("Bnotorzs.mdx"), (QStringList{QStringLiteral("BNO1"), QStringLiteral("BNO2")}));
     EXPECT_EQ(tagsOf("Szolgsz.mdx"), (QStringList{QStringLiteral("SZOLGSZ1"), QStringLiteral("SZOLGSZ2")}));
-    EXPECT_GE(QFileInfo(dir.file("Lapb.mdx")).lastModified(), before);
+    EXPECT_EQ(tagsOf("Lapb.mdx"), (QStringList{QStringLiteral("LAPB1"), QStringLiteral("LAPB2")}));
     EXPECT_EQ(db->table(QStringLiteral("APOL")).activeTag(), QStringLiteral("APOL2"));
     EXPECT_TRUE(db->table(QStringLiteral("LAPB")).activeTag().isEmpty());
     EXPECT_TRUE(db->table(QStringLiteral("ZARAS")).activeTag().isEmpty());
