@@ -1,6 +1,7 @@
 #include "table.h"
 
 #include "codepage852.h"
+#include "durable.h"
 #include "error.h"
 #include "files.h"
 #include "index.h"
@@ -26,17 +27,7 @@ QString osError() {
 }
 
 void writeAll(int fd, const char* data, size_t size, off_t offset, const QString& path) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw Error(QStringLiteral("Cannot write %1: %2").arg(path, osError()));
-        }
-        data += n;
-        size -= size_t(n);
-        offset += n;
-    }
+    durable::writeAt(fd, data, size, offset, path);
 }
 
 void put32(char* p, uint32_t v) {
@@ -96,8 +87,7 @@ std::unique_ptr<Table> Table::create(const QString& path, const std::vector<Fiel
     h.headerLength = uint16_t(bytes.size());
     h.recordLength = uint16_t(h.schema.recordLength());
     bytes.push_back(kEof);
-    if (::ftruncate(t->m_fd, 0) != 0)
-        throw Error(QStringLiteral("Cannot create %1: %2").arg(t->m_path, osError()));
+    durable::truncate(t->m_fd, 0, t->m_path);
     writeAll(t->m_fd, bytes.data(), bytes.size(), 0, t->m_path);
     t->m_fileSize = off_t(bytes.size());
     return t;
@@ -315,8 +305,8 @@ void Table::writeHeaderCountAndEof() {
     if (m_fileSize != end + 1) {
         const char eof = kEof;
         writeAll(m_fd, &eof, 1, end, m_path);
-        if (m_fileSize > end + 1 && ::ftruncate(m_fd, end + 1) != 0)
-            throw Error(QStringLiteral("Cannot write %1: %2").arg(m_path, osError()));
+        if (m_fileSize > end + 1)
+            durable::truncate(m_fd, end + 1, m_path);
         m_fileSize = end + 1;
     }
     if (m_writtenCount == recordCount() && std::memcmp(m_writtenDate, m_dateBytes, 3) == 0)
@@ -344,8 +334,7 @@ void Table::rewriteWholeFile() {
     const off_t end = off_t(m_header.headerLength + m_rows.size());
     const char eof = kEof;
     writeAll(m_fd, &eof, 1, end, m_path);
-    if (::ftruncate(m_fd, end + 1) != 0)
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(m_path, osError()));
+    durable::truncate(m_fd, end + 1, m_path);
     m_fileSize = end + 1;
 }
 
