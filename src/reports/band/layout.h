@@ -1,0 +1,48 @@
+#pragma once
+
+#include "report.h"
+
+#include <QDateTime>
+#include <QLineF>
+#include <QRectF>
+#include <QString>
+
+#include <vector>
+
+// The layout stage: turns a report's rows and bands into items placed on pages, without painting, so
+// that a report's content can be checked in tests and painted on any device afterwards.
+namespace band {
+
+struct Item {
+    enum class Kind { Text, Line, Frame };
+    Kind kind = Kind::Text;
+    QRectF box; // on the paper, from its top-left corner; also the frame's rectangle
+    QLineF line;
+    QString text;
+    QString name; // the label's name, for tests and diagnostics
+    Font font;
+    Align align = Align::Left;
+    Overflow overflow = Overflow::Clip;
+    double width = 0; // pen width of lines and frames
+};
+
+struct Page {
+    std::vector<Item> items;
+};
+
+struct Document {
+    PageSetup page;
+    std::vector<Page> pages;
+
+    // Every text of a page in placing order, for tests.
+    QStringList texts(std::size_t page) const;
+};
+
+// Lays the report out from its first row, calling its code as it goes. `printedAt` fills the print date
+// and time labels. A report without rows (unless printed if empty) gives a document without pages.
+Document layout(Report& report, const QDateTime& printedAt);
+
+// The print date and time: the program's date (appclock) with the wall clock's time.
+QDateTime printTime();
+
+} // namespace band

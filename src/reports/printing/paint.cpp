@@ -1,0 +1,189 @@
+#include "paint.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPen>
+#include <QPrinter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <map>
+
+namespace band {
+
+namespace {
+
+constexpr double kMmPerInch = 25.4;
+
+// Fonts and their metrics on the device, made once per distinct font of the document.
+class Fonts {
+public:
+    explicit Fonts(QPaintDevice* device) : m_device(device) {}
+
+    struct Entry {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+
+    const Entry& get(const Font& f) {
+        const QString key = f.family + QLatin1Char('|') + QString::number(f.pointSize) + (f.bold ? u'b' : u'-') +
+                            (f.italic ? u'i' : u'-');
+        auto it = m_entries.find(key);
+        if (it == m_entries.end()) {
+            QFont font(f.family);
+            font.setPointSizeF(f.pointSize);
+            font.setBold(f.bold);
+            font.setItalic(f.italic);
+            it = m_entries.emplace(key, Entry{font, QFontMetricsF(font, m_device)}).first;
+        }
+        return it->second;
+    }
+
+private:
+    QPaintDevice* m_device;
+    std::map<QString, Entry> m_entries;
+};
+
+// The lines of `text` that fit into a box `width` wide and `height` high (at least the first line).
+QStringList fittedLines(const QString& text, const Fonts::Entry& f, QPaintDevice* device, double width, double height,
+                        Overflow overflow) {
+    const bool multiLine = text.contains(QLatin1Char('\n'));
+    if (!multiLine && f.metrics.horizontalAdvance(text) <= width)
+        return {text};
+
+    QString prepared = text;
+    prepared.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(prepared, f.font, device);
+    QTextOption option;
+    option.setWrapMode(overflow == Overflow::Wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    double used = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (!lines.isEmpty() && used + line.height() > height + 0.5)
+            break;
+        int length = line.textLength();
+        if (overflow == Overflow::Clip) {
+            // Only the characters that fit whole.
+            int end = line.xToCursor(width, QTextLine::CursorBetweenCharacters);
+            while (end > line.textStart() && line.cursorToX(end) > width)
+                --end;
+            length = std::min(length, end - line.textStart());
+        }
+        lines << prepared.mid(line.textStart(), length).remove(QChar::LineSeparator).trimmed();
+        used += line.height();
+        if (overflow == Overflow::Clip && !multiLine)
+            break;
+    }
+    layout.endLayout();
+    return lines;
+}
+
+Qt::Alignment alignmentOf(Align align) {
+    switch (align) {
+    case Align::Center:
+        return Qt::AlignHCenter;
+    case Align::Right:
+        return Qt::AlignRight;
+    case Align::Left:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
+} // namespace
+
+void paintPage(QPainter& painter, const Page& page, double dotsPerMm) {
+    Fonts fonts(painter.device());
+    const auto toDevice = [dotsPerMm](const QRectF& r) {
+        return QRectF(r.x() * dotsPerMm, r.y() * dotsPerMm, r.width() * dotsPerMm, r.height() * dotsPerMm);
+    };
+    for (const Item& item : page.items) {
+        switch (item.kind) {
+        case Item::Kind::Line:
+            painter.setPen(QPen(Qt::black, item.width * dotsPerMm));
+            painter.drawLine(QLineF(item.line.p1() * dotsPerMm, item.line.p2() * dotsPerMm));
+            break;
+        case Item::Kind::Frame:
+            painter.setPen(QPen(Qt::black, item.width * dotsPerMm));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(toDevice(item.box));
+            break;
+        case Item::Kind::Text: {
+            if (item.text.isEmpty())
+                break;
+            const Fonts::Entry& f = fonts.get(item.font);
+            const QRectF box = toDevice(item.box);
+            painter.setFont(f.font);
+            painter.setPen(Qt::black);
+            const double lineHeight = f.metrics.height();
+            double y = box.top();
+            for (const QString& line :
+                 fittedLines(item.text, f, painter.device(), box.width(), box.height(), item.overflow)) {
+                painter.drawText(QRectF(box.left(), y, box.width(), lineHeight),
+                                 alignmentOf(item.align) | Qt::AlignTop | Qt::TextSingleLine, line);
+                y += lineHeight;
+            }
+            break;
+        }
+        }
+    }
+}
+
+void paintDocument(QPainter& painter, QPagedPaintDevice& device, const Document& doc) {
+    const double dotsPerMm = device.logicalDpiX() / kMmPerInch;
+    for (std::size_t i = 0; i < doc.pages.size(); ++i) {
+        if (i > 0)
+            device.newPage();
+        paintPage(painter, doc.pages[i], dotsPerMm);
+    }
+}
+
+void setUpPrinter(QPrinter& printer, const PageSetup& page) {
+    printer.setFullPage(true);
+    printer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4),
+                    page.orientation == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                    QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+}
+
+bool print(const Document& doc, QPrinter& printer) {
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    paintDocument(painter, printer, doc);
+    return painter.end();
+}
+
+bool writePdf(const Document& doc, const QString& path, const QString& title) {
+    if (doc.pages.empty())
+        return false;
+    {
+        // QPdfWriter reports no open failure of its own.
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly))
+            return false;
+    }
+    QPdfWriter writer(path);
+    writer.setResolution(600);
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("Velmora"));
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4),
+                    doc.page.orientation == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                    QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    paintDocument(painter, writer, doc);
+    return painter.end();
+}
+
+} // namespace band
