@@ -1,0 +1,212 @@
+#include "app/widgettest.h"
+#include "common/messages.h"
+#include "pdftext.h"
+#include "reports/band/format.h"
+#include "reports/printing/paint.h"
+#include "reports/printing/preview.h"
+#include "support/printing.h"
+#include "support/tempdir.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QPrintPreviewDialog>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using band::Band;
+using band::Cursor;
+using band::Report;
+
+const QDateTime kPrinted(QDate(2024, 6, 15), QTime(14, 3, 7));
+
+struct Nurse {
+    QString group, name;
+    double amount;
+};
+
+// Nurses grouped by team, a new page per team, with a running total per team and overall.
+struct TeamReport {
+    std::vector<Nurse> rows{
+        {"1. csoport", "Őszi Győző", 36630}, {"1. csoport", "Kiss Anna", 3330}, {"2. csoport", "Árvai Étel", 1000}};
+    double teamTotal = 0, grandTotal = 0;
+    int starts = 0;
+    Report report;
+
+    TeamReport() {
+        Report& r = report;
+        r.rows = rows.size();
+        r.beforePrint = [this] {
+            ++starts;
+            teamTotal = grandTotal = 0;
+        };
+        r.pageHeader.setHeight(15);
+        band::Font title;
+        title.pointSize = 14;
+        title.bold = true;
+        r.pageHeader.caption({0, 0, 190, 8}, QStringLiteral("Ápolók listája"), band::Align::Center, title);
+        r.pageHeader.line({0, 12, 190, 12});
+
+        band::Group g;
+        g.key = [this](std::size_t row) { return rows[row].group; };
+        g.newPage = true;
+        g.header.setHeight(10);
+        g.header.field(QStringLiteral("csoport"), {0, 0, 80, 6});
+        g.header.beforePrint = [this](Band& b, const Cursor& at) {
+            teamTotal = 0;
+            b.set(QStringLiteral("csoport"), rows[at.row].group);
+        };
+        g.footer.setHeight(10);
+        g.footer.caption({0, 0, 40, 6}, QStringLiteral("Összesen:"));
+        g.footer.field(QStringLiteral("cs_ossz"), {100, 0, 40, 6}, band::Align::Right);
+        g.footer.beforePrint = [this](Band& b, const Cursor&) {
+            b.set(QStringLiteral("cs_ossz"), band::format::delphi(QStringLiteral("%10.0n"), teamTotal));
+        };
+        r.groups.push_back(std::move(g));
+
+        r.detail.setHeight(8);
+        r.detail.frame({0, 0, 190, 8});
+        r.detail.field(QStringLiteral("nev"), {2, 1, 60, 6});
+        r.detail.field(QStringLiteral("osszeg"), {100, 1, 40, 6}, band::Align::Right);
+        r.detail.beforePrint = [this](Band& b, const Cursor& at) {
+            const Nurse& n = rows[at.row];
+            teamTotal += n.amount;
+            grandTotal += n.amount;
+            b.set(QStringLiteral("nev"), n.name);
+            b.set(QStringLiteral("osszeg"), band::format::delphi(QStringLiteral("%10.0n"), n.amount));
+        };
+
+        r.summary.setHeight(10);
+        r.summary.caption({0, 0, 40, 6}, QStringLiteral("Mindösszesen:"));
+        r.summary.field(QStringLiteral("ossz"), {100, 0, 40, 6}, band::Align::Right);
+        r.summary.beforePrint = [this](Band& b, const Cursor&) {
+            b.set(QStringLiteral("ossz"), band::format::delphi(QStringLiteral("%10.0n"), grandTotal));
+        };
+
+        r.pageFooter.setHeight(8);
+        r.pageFooter.field(QStringLiteral("ido"), {0, 0, 60, 6}).source = band::Source::PrintDateTime;
+        r.pageFooter.caption({160, 0, 15, 6}, QStringLiteral("Oldal:"));
+        r.pageFooter.field(QStringLiteral("oldal"), {175, 0, 15, 6}).source = band::Source::PageNumber;
+    }
+};
+
+// pdftotext gives the no-break space of the grouping back as it is; collapse all blanks for comparing.
+QString simplified(QString text) {
+    return text.replace(band::format::kGroupSeparator, QLatin1Char(' ')).simplified();
+}
+
+class Painting : public ::testing::Test {
+protected:
+    void SetUp() override { widgettest::application(); }
+    testsupport::TempDir dir;
+};
+
+TEST_F(Painting, PdfCarriesCaptionsFiguresAndPages) {
+    TeamReport team;
+    const QString pdf = dir.file(QStringLiteral("csoport.pdf"));
+    ASSERT_TRUE(band::writePdf(band::layout(team.report, kPrinted), pdf, QStringLiteral("Ápolók")));
+    EXPECT_EQ(pdftext::pageCount(pdf), 2);
+    EXPECT_EQ(pdftext::pageSize(pdf).toSize(), QSize(595, 842));
+
+    const QStringList pages = pdftext::pages(pdf);
+    ASSERT_EQ(pages.size(), 2);
+    const QString first = simplified(pages[0]);
+    for (const char* expected : {"Ápolók listája", "1. csoport", "Őszi Győző 36 630", "Kiss Anna 3 330",
+                                 "Összesen: 39 960", "2024.06.15 14:03:07", "Oldal: 1"})
+        EXPECT_TRUE(first.contains(QString::fromUtf8(expected))) << expected << "\n" << first.toStdString();
+    EXPECT_FALSE(first.contains(QStringLiteral("Árvai")));
+    const QString second = simplified(pages[1]);
+    for (const char* expected :
+         {"Ápolók listája", "Árvai Étel 1 000", "Összesen: 1 000", "Mindösszesen: 40 960", "Oldal: 2"})
+        EXPECT_TRUE(second.contains(QString::fromUtf8(expected))) << expected << "\n" << second.toStdString();
+}
+
+TEST_F(Painting, LongTextsAreCutOrWrappedInsideTheirBoxes) {
+    Report r;
+    r.rows = 1;
+    r.detail.setHeight(40);
+    r.detail.field(QStringLiteral("cim"), {0, 0, 30, 5}).text =
+        QStringLiteral("Budapest Kossuth utca 12345678901234567890 VÉGCÍM");
+    band::Label& bno = r.detail.field(QStringLiteral("bno"), {0, 20, 45, 12}); // room for two lines
+    bno.overflow = band::Overflow::Wrap;
+    bno.text = QStringLiteral("Egyéb meghatározott általános tünetek és panaszok kórházi ápolás után utolsószó");
+    const QString pdf = dir.file(QStringLiteral("hosszu.pdf"));
+    ASSERT_TRUE(band::writePdf(band::layout(r, kPrinted), pdf));
+
+    const QStringList lines = pdftext::text(pdf).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString all = lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("Budapest"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("VÉGCÍM"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("utolsószó"))) << all.toStdString();
+    // Two lines of the wrapped name: its first word and a later one on a line of their own.
+    qsizetype firstLine = -1, laterLine = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].contains(QStringLiteral("Egyéb")))
+            firstLine = i;
+        if (lines[i].contains(QStringLiteral("tünetek")) && !lines[i].contains(QStringLiteral("Egyéb")))
+            laterLine = i;
+    }
+    EXPECT_GE(firstLine, 0) << all.toStdString();
+    EXPECT_GT(laterLine, firstLine) << all.toStdString();
+}
+
+TEST_F(Painting, LandscapePagesAndRefusedFiles) {
+    TeamReport team;
+    team.report.page.orientation = band::Orientation::Landscape;
+    const QString pdf = dir.file(QStringLiteral("fekvo.pdf"));
+    ASSERT_TRUE(band::writePdf(band::layout(team.report, kPrinted), pdf));
+    EXPECT_EQ(pdftext::pageSize(pdf).toSize(), QSize(842, 595));
+
+    EXPECT_FALSE(band::writePdf(band::layout(team.report, kPrinted), dir.file(QStringLiteral("nincs/ilyen.pdf"))));
+    const QString empty = dir.file(QStringLiteral("ures.pdf"));
+    EXPECT_FALSE(band::writePdf(band::Document{}, empty));
+    EXPECT_FALSE(QFileInfo::exists(empty));
+}
+
+TEST_F(Painting, PreviewSavesPdfLaidOutAfresh) {
+    TeamReport team;
+    const QString pdf = dir.file(QStringLiteral("elonezet.pdf"));
+    band::PreviewOptions options;
+    options.maximised = true;
+    options.pdfName = QStringLiteral("lista.pdf");
+    QString suggested;
+    options.askPdfPath = [&](QWidget*, const QString& name) {
+        suggested = name;
+        return pdf;
+    };
+    bool wasPreview = false, wasMaximised = false;
+    widgettest::onModal([&](QWidget* modal) {
+        wasPreview = qobject_cast<QPrintPreviewDialog*>(modal) != nullptr;
+        wasMaximised = modal->isMaximized();
+        auto* save = modal->findChild<QAction*>(QLatin1String(band::kSavePdfAction));
+        ASSERT_NE(save, nullptr);
+        EXPECT_EQ(save->text(), QStringLiteral("PDF mentése"));
+        save->trigger();
+    });
+    band::preview(team.report, options);
+
+    EXPECT_TRUE(wasPreview);
+    EXPECT_TRUE(wasMaximised);
+    EXPECT_EQ(suggested, QStringLiteral("lista.pdf"));
+    EXPECT_GE(team.starts, 2); // painted for the preview, laid out again for the file
+    const QStringList pages = pdftext::pages(pdf);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(simplified(pages[1]).contains(QStringLiteral("Mindösszesen: 40 960")));
+}
+
+TEST_F(Painting, PreviewReportsAFileItCannotWrite) {
+    TeamReport team;
+    ui::ScriptedMessenger messages;
+    const ui::Installed<ui::Messenger> installed(messages);
+    band::PreviewOptions options;
+    options.askPdfPath = [&](QWidget*, const QString&) { return dir.file(QStringLiteral("nincs/ilyen.pdf")); };
+    widgettest::onModal(
+        [](QWidget* modal) { modal->findChild<QAction*>(QLatin1String(band::kSavePdfAction))->trigger(); });
+    band::preview(team.report, options);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Hiba a lefutásban!")});
+}
+
+} // namespace
