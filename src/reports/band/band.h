@@ -3,6 +3,7 @@
 #include <QLineF>
 #include <QRectF>
 #include <QString>
+#include <QtGlobal>
 
 #include <cstddef>
 #include <deque>
@@ -31,6 +32,9 @@ enum class Overflow { Clip, Wrap };
 // Where a label's text comes from: its own text, or what the layout knows when it places the band.
 enum class Source { Text, PageNumber, PrintDateTime, PrintDate, PrintTime };
 
+inline constexpr quint32 kNoBackground = 0;
+inline constexpr quint32 kSilver = 0xFFC0C0C0;
+
 struct Label {
     QString name; // found by name from the band's code; may be empty for fixed captions
     QRectF box;
@@ -40,6 +44,7 @@ struct Label {
     Overflow overflow = Overflow::Clip;
     Source source = Source::Text;
     bool visible = true;
+    quint32 background = kNoBackground; // 0xAARRGGBB filled behind the text, e.g. kSilver
 };
 
 struct Rule {

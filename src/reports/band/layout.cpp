@@ -135,6 +135,7 @@ private:
             item.font = label.font;
             item.align = label.align;
             item.overflow = label.overflow;
+            item.background = label.background;
         }
     }
 

@@ -24,6 +24,7 @@ struct Item {
     Align align = Align::Left;
     Overflow overflow = Overflow::Clip;
     double width = 0; // pen width of lines and frames
+    quint32 background = kNoBackground;
 };
 
 struct Page {

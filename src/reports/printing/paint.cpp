@@ -1,5 +1,6 @@
 #include "paint.h"
 
+#include <QColor>
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -117,10 +118,12 @@ void paintPage(QPainter& painter, const Page& page, double dotsPerMm) {
             painter.drawRect(toDevice(item.box));
             break;
         case Item::Kind::Text: {
+            const QRectF box = toDevice(item.box);
+            if (item.background != kNoBackground)
+                painter.fillRect(box, QColor::fromRgba(item.background));
             if (item.text.isEmpty())
                 break;
             const Fonts::Entry& f = fonts.get(item.font);
-            const QRectF box = toDevice(item.box);
             painter.setFont(f.font);
             painter.setPen(Qt::black);
             const double lineHeight = f.metrics.height();
