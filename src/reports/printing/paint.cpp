@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 namespace band {
 
@@ -50,12 +51,20 @@ private:
     std::map<QString, Entry> m_entries;
 };
 
+struct FittedLine {
+    QString text;
+    double advance = 0;
+};
+
 // The lines of `text` that fit into a box `width` wide and `height` high (at least the first line).
-QStringList fittedLines(const QString& text, const Fonts::Entry& f, QPaintDevice* device, double width, double height,
-                        Overflow overflow) {
+std::vector<FittedLine> fittedLines(const QString& text, const Fonts::Entry& f, QPaintDevice* device, double width,
+                                    double height, Overflow overflow) {
     const bool multiLine = text.contains(QLatin1Char('\n'));
-    if (!multiLine && f.metrics.horizontalAdvance(text) <= width)
-        return {text};
+    if (!multiLine) {
+        const double advance = f.metrics.horizontalAdvance(text);
+        if (advance <= width)
+            return {{text, advance}};
+    }
 
     QString prepared = text;
     prepared.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -63,12 +72,12 @@ QStringList fittedLines(const QString& text, const Fonts::Entry& f, QPaintDevice
     QTextOption option;
     option.setWrapMode(overflow == Overflow::Wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     layout.setTextOption(option);
-    QStringList lines;
+    std::vector<FittedLine> lines;
     double used = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        if (!lines.isEmpty() && used + line.height() > height + 0.5)
+        if (!lines.empty() && used + line.height() > height + 0.5)
             break;
         int length = line.textLength();
         if (overflow == Overflow::Clip) {
@@ -78,7 +87,8 @@ QStringList fittedLines(const QString& text, const Fonts::Entry& f, QPaintDevice
                 --end;
             length = std::min(length, end - line.textStart());
         }
-        lines << prepared.mid(line.textStart(), length).remove(QChar::LineSeparator).trimmed();
+        const QString piece = prepared.mid(line.textStart(), length).remove(QChar::LineSeparator).trimmed();
+        lines.push_back({piece, f.metrics.horizontalAdvance(piece)});
         used += line.height();
         if (overflow == Overflow::Clip && !multiLine)
             break;
@@ -87,35 +97,37 @@ QStringList fittedLines(const QString& text, const Fonts::Entry& f, QPaintDevice
     return lines;
 }
 
-Qt::Alignment alignmentOf(Align align) {
+double leftOf(Align align, const QRectF& box, double advance) {
     switch (align) {
     case Align::Center:
-        return Qt::AlignHCenter;
+        return box.left() + (box.width() - advance) / 2;
     case Align::Right:
-        return Qt::AlignRight;
+        return box.right() - advance;
     case Align::Left:
         break;
     }
-    return Qt::AlignLeft;
+    return box.left();
 }
 
-} // namespace
-
-void paintPage(QPainter& painter, const Page& page, double dotsPerMm) {
-    Fonts fonts(painter.device());
+// Paints the items of one page with fonts shared across the pages of a document.
+void paintItems(QPainter& painter, const Page& page, double dotsPerMm, Fonts& fonts) {
     const auto toDevice = [dotsPerMm](const QRectF& r) {
         return QRectF(r.x() * dotsPerMm, r.y() * dotsPerMm, r.width() * dotsPerMm, r.height() * dotsPerMm);
     };
+    const Fonts::Entry* current = nullptr; // the painter's font, set only when it changes
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::NoBrush);
     for (const Item& item : page.items) {
         switch (item.kind) {
         case Item::Kind::Line:
             painter.setPen(QPen(Qt::black, item.width * dotsPerMm));
             painter.drawLine(QLineF(item.line.p1() * dotsPerMm, item.line.p2() * dotsPerMm));
+            painter.setPen(Qt::black);
             break;
         case Item::Kind::Frame:
             painter.setPen(QPen(Qt::black, item.width * dotsPerMm));
-            painter.setBrush(Qt::NoBrush);
             painter.drawRect(toDevice(item.box));
+            painter.setPen(Qt::black);
             break;
         case Item::Kind::Text: {
             const QRectF box = toDevice(item.box);
@@ -124,15 +136,15 @@ void paintPage(QPainter& painter, const Page& page, double dotsPerMm) {
             if (item.text.isEmpty())
                 break;
             const Fonts::Entry& f = fonts.get(item.font);
-            painter.setFont(f.font);
-            painter.setPen(Qt::black);
-            const double lineHeight = f.metrics.height();
-            double y = box.top();
-            for (const QString& line :
+            if (&f != current) {
+                painter.setFont(f.font);
+                current = &f;
+            }
+            double baseline = box.top() + f.metrics.ascent();
+            for (const FittedLine& line :
                  fittedLines(item.text, f, painter.device(), box.width(), box.height(), item.overflow)) {
-                painter.drawText(QRectF(box.left(), y, box.width(), lineHeight),
-                                 alignmentOf(item.align) | Qt::AlignTop | Qt::TextSingleLine, line);
-                y += lineHeight;
+                painter.drawText(QPointF(leftOf(item.align, box, line.advance), baseline), line.text);
+                baseline += f.metrics.height();
             }
             break;
         }
@@ -140,12 +152,20 @@ void paintPage(QPainter& painter, const Page& page, double dotsPerMm) {
     }
 }
 
+} // namespace
+
+void paintPage(QPainter& painter, const Page& page, double dotsPerMm) {
+    Fonts fonts(painter.device());
+    paintItems(painter, page, dotsPerMm, fonts);
+}
+
 void paintDocument(QPainter& painter, QPagedPaintDevice& device, const Document& doc) {
     const double dotsPerMm = device.logicalDpiX() / kMmPerInch;
+    Fonts fonts(&device);
     for (std::size_t i = 0; i < doc.pages.size(); ++i) {
         if (i > 0)
             device.newPage();
-        paintPage(painter, doc.pages[i], dotsPerMm);
+        paintItems(painter, doc.pages[i], dotsPerMm, fonts);
     }
 }
 
