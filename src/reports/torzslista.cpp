@@ -1,5 +1,6 @@
 #include "torzslista.h"
 
+#include "pageparts.h"
 #include "reports/band/format.h"
 #include "sql/database.h"
 
@@ -80,8 +81,6 @@ band::Report report(const List& list, const QString& version) {
     r.rows = list.rows.size();
     const double width = r.page.contentWidth();
 
-    band::Font small;
-    small.pointSize = 8;
     band::Font title;
     title.pointSize = 14;
     title.bold = true;
@@ -90,9 +89,7 @@ band::Report report(const List& list, const QString& version) {
 
     band::Band& head = r.pageHeader;
     head.setHeight(list.subtitle.isEmpty() ? 28 : 34);
-    head.caption({0, 0, 120, 5}, QStringLiteral("Vozerur uvazivarar uzerirozuvirovavido"), band::Align::Left, small);
-    head.caption({width - 45, 0, 15, 5}, QStringLiteral("Verzió:"), band::Align::Left, small);
-    head.field(QStringLiteral("vers"), {width - 30, 0, 30, 5}, band::Align::Left, small).text = version;
+    pageparts::programLine(head, width, version);
     head.field(QStringLiteral("cim"), {0, 8, width, 8}, band::Align::Center, title).text = list.title;
     double y = 18;
     if (!list.subtitle.isEmpty()) {
@@ -108,24 +105,20 @@ band::Report report(const List& list, const QString& version) {
 
     // One shared row: its labels are named after the column's position and filled per row.
     r.detail.setHeight(5);
+    QStringList names;
     x = 0;
     for (std::size_t i = 0; i < list.columns.size(); ++i) {
-        r.detail.field(QStringLiteral("oszlop%1").arg(i + 1), {x, 0, list.columns[i].width - 1, 5});
+        names << QStringLiteral("oszlop%1").arg(i + 1);
+        r.detail.field(names.back(), {x, 0, list.columns[i].width - 1, 5});
         x += list.columns[i].width;
     }
-    r.detail.beforePrint = [rows = list.rows](band::Band& b, const band::Cursor& at) {
+    r.detail.beforePrint = [rows = list.rows, names](band::Band& b, const band::Cursor& at) {
         const QStringList& row = rows[at.row];
-        for (qsizetype i = 0; i < row.size(); ++i)
-            b.set(QStringLiteral("oszlop%1").arg(i + 1), row[i]);
+        for (qsizetype i = 0; i < row.size() && i < names.size(); ++i)
+            b.set(names[i], row[i]);
     };
 
-    band::Band& foot = r.pageFooter;
-    foot.setHeight(8);
-    foot.line({0, 1, width, 1});
-    foot.field(QStringLiteral("ido"), {0, 2, 60, 5}, band::Align::Left, small).source = band::Source::PrintDateTime;
-    foot.caption({width - 30, 2, 15, 5}, QStringLiteral("Oldal:"), band::Align::Left, small);
-    foot.field(QStringLiteral("oldal"), {width - 15, 2, 15, 5}, band::Align::Right, small).source =
-        band::Source::PageNumber;
+    pageparts::pageFooter(r.pageFooter, width);
     return r;
 }
 

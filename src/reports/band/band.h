@@ -61,7 +61,7 @@ struct Frame {
 struct Cursor {
     bool hasRow = false; // false for bands of an empty report printed all the same
     std::size_t row = 0; // the current row (the last one for footers and the summary)
-    int page = 1;        // 1-based number of the page the band goes on
+    int page = 1;        // 1-based page the layout is on; a band that does not fit moves on to the next
 };
 
 class Band;
