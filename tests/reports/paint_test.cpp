@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QPrintPreviewDialog>
 
 #include <gtest/gtest.h>
@@ -164,6 +166,27 @@ TEST_F(Painting, LandscapePagesAndRefusedFiles) {
     const QString empty = dir.file(QStringLiteral("ures.pdf"));
     EXPECT_FALSE(band::writePdf(band::Document{}, empty));
     EXPECT_FALSE(QFileInfo::exists(empty));
+}
+
+TEST_F(Painting, ShadedLabelFillsItsBoxOnly) {
+    Report r;
+    r.rows = 1;
+    r.detail.setHeight(10);
+    band::Label& over = r.detail.field(QStringLiteral("kulon"), {20, 0, 20, 5}, band::Align::Right);
+    over.background = band::kSilver;
+    over.text = QStringLiteral("8");
+    const band::Document doc = band::layout(r, kPrinted);
+
+    constexpr double dotsPerMm = 4;
+    QImage image(QSize(210 * 4, 297 * 4), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    band::paintPage(painter, doc.pages.at(0), dotsPerMm);
+    painter.end();
+    const auto at = [&](double xMm, double yMm) { return image.pixelColor(qRound(xMm * 4), qRound(yMm * 4)); };
+    EXPECT_EQ(at(31, 10.5), QColor(0xC0, 0xC0, 0xC0)); // margins put the band at 10 mm
+    EXPECT_EQ(at(29, 16), QColor(Qt::white));
+    EXPECT_EQ(at(51, 12), QColor(Qt::white));
 }
 
 TEST_F(Painting, PreviewSavesPdfLaidOutAfresh) {
