@@ -51,11 +51,11 @@ List betegek(sql::Database& db) {
                 {QStringLiteral("Betegek listája"),
                  {},
                  {{QStringLiteral("TAJ szám"), 20},
-                  {QStringLiteral("Név"), 50},
-                  {QStringLiteral("Születési idő"), 24},
+                  {QStringLiteral("Név"), 48},
+                  {QStringLiteral("Születési idő"), 22},
                   {QStringLiteral("Lakcím"), 14},
-                  {{}, 41},
-                  {{}, 41}},
+                  {{}, 43},
+                  {{}, 43}},
                  {}});
 }
 
@@ -86,6 +86,8 @@ band::Report report(const List& list, const QString& version) {
     title.bold = true;
     band::Font bold;
     bold.bold = true;
+    band::Font rowFont; // 25-character names and addresses fit their columns
+    rowFont.pointSize = 9;
 
     band::Band& head = r.pageHeader;
     head.setHeight(list.subtitle.isEmpty() ? 28 : 34);
@@ -109,7 +111,7 @@ band::Report report(const List& list, const QString& version) {
     x = 0;
     for (std::size_t i = 0; i < list.columns.size(); ++i) {
         names << QStringLiteral("oszlop%1").arg(i + 1);
-        r.detail.field(names.back(), {x, 0, list.columns[i].width - 1, 5});
+        r.detail.field(names.back(), {x, 0, list.columns[i].width - 1, 5}, band::Align::Left, rowFont);
         x += list.columns[i].width;
     }
     r.detail.beforePrint = [rows = list.rows, names](band::Band& b, const band::Cursor& at) {

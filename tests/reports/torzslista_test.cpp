@@ -105,6 +105,22 @@ TEST_F(MasterLists, PrintedListsCarryTitleVersionRowsAndPages) {
     EXPECT_TRUE(pages[2].simplified().contains(QStringLiteral("900000099 Ápoló 99")));
     EXPECT_TRUE(pages[2].simplified().contains(QStringLiteral("Oldal: 3")));
 
+    // Names and addresses of full field width print whole.
+    add("beteg", {{"TAJ", "333333332"},
+                  {"NEV", "Szentgyörgyvölgyi Bernáth"},
+                  {"SZULI", QDate(1940, 12, 31)},
+                  {"KOZIGKOD", "3213"},
+                  {"CIME1", "Hajdúszoboszló Kossuth L."},
+                  {"CIME2", "Magyarországi utca 123/B."}});
+    const torzslista::List patients = torzslista::betegek(*db);
+    band::Report patientReport = torzslista::report(patients, QStringLiteral("4.11"));
+    ASSERT_TRUE(band::writePdf(band::layout(patientReport, kPrinted), pdf));
+    const QString patientText = pdftext::text(pdf).simplified();
+    for (const char* expected :
+         {"Betegek listája", "TAJ szám Név Születési idő Lakcím", "333333332 Szentgyörgyvölgyi Bernáth",
+          "1940.12.31 3213 Hajdúszoboszló Kossuth L.", "Magyarországi utca 123/B."})
+        EXPECT_TRUE(patientText.contains(s(expected))) << expected << "\n" << patientText.toStdString();
+
     const torzslista::List group =
         torzslista::bnoCsoport(*db, QStringLiteral("C0000"), QStringLiteral("D4899"), s("Daganatok (C00-D48)"));
     band::Report bno = torzslista::report(group, QStringLiteral("4.11"));
