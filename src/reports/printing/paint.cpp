@@ -115,6 +115,7 @@ void paintItems(QPainter& painter, const Page& page, double dotsPerMm, Fonts& fo
         return QRectF(r.x() * dotsPerMm, r.y() * dotsPerMm, r.width() * dotsPerMm, r.height() * dotsPerMm);
     };
     const Fonts::Entry* current = nullptr; // the painter's font, set only when it changes
+    Font currentFont;
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
     for (const Item& item : page.items) {
@@ -135,11 +136,14 @@ void paintItems(QPainter& painter, const Page& page, double dotsPerMm, Fonts& fo
                 painter.fillRect(box, QColor::fromRgba(item.background));
             if (item.text.isEmpty())
                 break;
-            const Fonts::Entry& f = fonts.get(item.font);
-            if (&f != current) {
-                painter.setFont(f.font);
-                current = &f;
+            if (!current || item.font != currentFont) {
+                const Fonts::Entry& entry = fonts.get(item.font);
+                if (&entry != current)
+                    painter.setFont(entry.font);
+                current = &entry;
+                currentFont = item.font;
             }
+            const Fonts::Entry& f = *current;
             double baseline = box.top() + f.metrics.ascent();
             for (const FittedLine& line :
                  fittedLines(item.text, f, painter.device(), box.width(), box.height(), item.overflow)) {
