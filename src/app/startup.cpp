@@ -60,15 +60,20 @@ void duplicatePatients(sql::Database& db) {
         return;
     }
     dbf::Table& beteg = db.table(QStringLiteral("BETEG"));
+    bool removed = false;
     for (const Group& g : groups) {
         if (g.taj.toString().trimmed().isEmpty())
             continue;
         // The row must belong to the group itself: a patient with the same TAJ but another sex or birth
         // date is a different row and stays.
-        if (beteg.locate(QStringLiteral("TAJ;NEME;SZULI"), {g.taj, g.neme, g.szuli}))
+        if (beteg.locate(QStringLiteral("TAJ;NEME;SZULI"), {g.taj, g.neme, g.szuli})) {
             beteg.remove();
+            removed = true;
+        }
     }
-    beteg.pack();
+    // Nothing deleted, nothing to rewrite: the start leaves the files as they were.
+    if (removed)
+        beteg.pack();
 }
 
 void figures(Context& ctx) {
