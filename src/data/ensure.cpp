@@ -10,6 +10,7 @@
 #include "tableswap.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <functional>
@@ -228,6 +229,11 @@ bool cleanLap(sql::Database& db) {
 }
 
 } // namespace
+
+void recoverUpgrades(const QString& directory) {
+    for (const catalogue::TableDef* def : catalogue::ownedTables())
+        tableswap::recover(QDir(directory).filePath(def->fileName));
+}
 
 bool tagsIfMissing(sql::Database& db, const QString& table, bool reindex) {
     const catalogue::TableDef& def = catalogue::get(table);
