@@ -357,40 +357,47 @@ TEST_F(EnsureTest, InterruptedSwapsAreFinishedOrUndone) {
 // finishes the upgrade.
 TEST_F(EnsureTest, UpgradeKilledAtAnyWriteLosesNoSheet) {
     namespace faults = dbf::durable::faults;
-    bool finished = false;
-    for (long long n = 1; !finished; ++n) {
-        ASSERT_LT(n, 100) << "the upgrade never ran to its end";
-        SCOPED_TRACE(n);
-        testsupport::TempDir run;
-        testsupport::writeFile(run.file("Lap.dbf"), previousLap().bytes());
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            faults::resetCount();
-            faults::arm(n, faults::Mode::Crash);
-            bool ok = false;
-            {
-                sql::Database d(run.path());
-                ok = ensure::Crtlapuj(d);
+    for (const bool oldIndex : {false, true}) {
+        bool finished = false;
+        for (long long n = 1; !finished; ++n) {
+            ASSERT_LT(n, 1000) << "the upgrade never ran to its end";
+            SCOPED_TRACE(testing::Message() << "write " << n << (oldIndex ? ", old table indexed" : ""));
+            testsupport::TempDir run;
+            testsupport::writeFile(run.file("Lap.dbf"), previousLap().bytes());
+            if (oldIndex) {
+                auto old = dbf::Table::open(run.file("Lap.dbf"));
+                old->addTag(QStringLiteral("Lap1"), QStringLiteral("Sorsz+Resz"));
             }
-            ::_exit(ok ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        const int code = WEXITSTATUS(status);
-        ASSERT_TRUE(code == 0 || code == faults::kCrashExitCode) << code;
-        finished = code == 0;
+            ASSERT_EQ(QFile::exists(run.file("Lap.mdx")), oldIndex);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                faults::resetCount();
+                faults::arm(n, faults::Mode::Crash);
+                bool ok = false;
+                {
+                    sql::Database d(run.path());
+                    ok = ensure::Crtlapuj(d);
+                }
+                ::_exit(ok ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            const int code = WEXITSTATUS(status);
+            ASSERT_TRUE(code == 0 || code == faults::kCrashExitCode) << code;
+            finished = code == 0;
 
-        ensure::recoverUpgrades(run.path());
-        const LapState left = lapState(run.file("Lap.dbf"));
-        EXPECT_EQ(left.rows, left.currentLayout ? 2u : 3u);
-        sql::Database restart(run.path());
-        ASSERT_TRUE(ensure::Crtlapuj(restart));
-        dbf::Table& t = restart.table(QStringLiteral("LAP"));
-        EXPECT_EQ(t.liveCount(), 2u);
-        EXPECT_EQ(t.tags().size(), 3u);
-        EXPECT_EQ(t.activeTag(), QStringLiteral("LAP1"));
+            ensure::recoverUpgrades(run.path());
+            const LapState left = lapState(run.file("Lap.dbf"));
+            EXPECT_EQ(left.rows, left.currentLayout ? 2u : 3u);
+            sql::Database restart(run.path());
+            ASSERT_TRUE(ensure::Crtlapuj(restart));
+            dbf::Table& t = restart.table(QStringLiteral("LAP"));
+            EXPECT_EQ(t.liveCount(), 2u);
+            EXPECT_EQ(t.tags().size(), 3u);
+            EXPECT_EQ(t.activeTag(), QStringLiteral("LAP1"));
+        }
     }
 }
 
