@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstring>
+#include <optional>
 
 namespace tableswap {
 
@@ -42,8 +43,14 @@ void copyField(char* out, const dbf::FieldDef& to, const dbf::RecordView& rec, i
     }
 }
 
-uint32_t liveRows(const QString& path) {
-    return dbf::Table::open(path)->liveCount();
+// Rows of a table file that is not open; nothing when it cannot be read (then nothing is moved).
+std::optional<uint32_t> liveRows(const QString& path) {
+    try {
+        return dbf::Table::open(path)->liveCount();
+    } catch (const dbf::Error& e) {
+        qDebug() << "cannot count the rows of" << path << ":" << e.message();
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -131,7 +138,7 @@ bool recover(const QString& tablePath) {
         dbf::durable::remove(fresh);
         changed = true;
     }
-    if (hasTable && hasOld && liveRows(table) == 0 && liveRows(old) > 0) {
+    if (hasTable && hasOld && liveRows(table) == 0u && liveRows(old).value_or(0) > 0) {
         qDebug() << "restoring" << old << "over an empty table";
         dbf::durable::remove(mdx);
         dbf::durable::renameOver(old, table);

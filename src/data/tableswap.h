@@ -37,8 +37,8 @@ void replace(const QString& tablePath, const std::string& bytes);
 //   it takes the table's place;
 // - "X_old.dbf" holding rows beside an "X.dbf" with none (older versions then created an empty table):
 //   "X_old.dbf" is restored over it.
-// Any other "X_old.dbf" is left where it is. Returns true when a file was renamed or removed; throws
-// dbf::Error when a file cannot be read or moved.
+// Any other "X_old.dbf" is left where it is, as is everything when a table file cannot be read. Returns
+// true when a file was renamed or removed; throws dbf::Error when a file cannot be moved.
 bool recover(const QString& tablePath);
 
 } // namespace tableswap

@@ -350,6 +350,13 @@ TEST_F(EnsureTest, InterruptedSwapsAreFinishedOrUndone) {
         EXPECT_EQ(d.table(QStringLiteral("LAP")).liveCount(), 2u);
         EXPECT_EQ(d.table(QStringLiteral("LAP")).tags().size(), 3u);
     }
+    // A table file that cannot be read is no reason to move anything.
+    testsupport::TempDir run;
+    testsupport::writeFile(run.file("Lap.dbf"), "damaged");
+    testsupport::writeFile(run.file("Lap_old.dbf"), previousLap().bytes());
+    EXPECT_NO_THROW(ensure::recoverUpgrades(run.path()));
+    EXPECT_EQ(testsupport::readFile(run.file("Lap.dbf")), QByteArray("damaged"));
+    EXPECT_TRUE(QFile::exists(run.file("Lap_old.dbf")));
 }
 
 // The upgrade killed at each of its disk writes in turn (a child process per write): the files left
