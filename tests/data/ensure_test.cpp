@@ -153,6 +153,24 @@ TEST_F(EnsureTest, UpgradeThatCannotFinishLeavesTheOldTable) {
     EXPECT_LT(t->fieldIndex(u"ORVTIP"), 0);
 }
 
+// The first disk write of an upgrade is the new file: the old table gets no tags before it is replaced,
+// and a write that fails leaves it byte for byte as it was.
+TEST_F(EnsureTest, UpgradeWritesTheNewFileFirstAndTouchesNothingOnFailure) {
+    namespace faults = dbf::durable::faults;
+    testsupport::writeFile(dir.file("Lap.dbf"), previousLap().bytes());
+    const QByteArray before = testsupport::readFile(dir.file("Lap.dbf"));
+    faults::resetCount();
+    faults::arm(1, faults::Mode::Fail);
+    const bool ok = ensure::Crtlapuj(*db);
+    faults::disarm();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Hiba az állomány készítésében! (lap_update)")});
+    db.reset();
+    EXPECT_EQ(testsupport::readFile(dir.file("Lap.dbf")), before);
+    EXPECT_FALSE(QFile::exists(dir.file("Lap.mdx")));
+    EXPECT_FALSE(QFile::exists(dir.file("Lap_new.dbf")));
+}
+
 TEST_F(EnsureTest, UnreadableOldLayoutStopsWithItsMessageAndKeepsTheTable) {
     RawDbf older;
     // The layout before 2005.02: no financing code, visit groups instead of visit rows.
