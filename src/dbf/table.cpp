@@ -1090,13 +1090,14 @@ QVariant Table::lookup(const QString& fieldNames, const std::vector<QVariant>& v
 
 // ---------------------------------------------------------------- filter
 
-void Table::setFilter(const QString& text) {
+void Table::setFilter(const QString& text, const std::vector<QVariant>& params) {
     if (text.trimmed().isEmpty()) {
         m_filter.reset();
     } else {
-        m_filter = std::make_unique<FilterExpression>(text, schema(), m_filterCaseInsensitive);
+        m_filter = std::make_unique<FilterExpression>(text, schema(), m_filterCaseInsensitive, params);
     }
     m_filterText = text;
+    m_filterParams = params;
     ++m_version;
     if (m_filtered)
         first();
@@ -1109,9 +1110,9 @@ void Table::setFiltered(bool on) {
 }
 
 void Table::setFilterCaseInsensitive(bool on) {
-    m_filterCaseInsensitive = on;
     if (!m_filterText.trimmed().isEmpty())
-        m_filter = std::make_unique<FilterExpression>(m_filterText, schema(), on);
+        m_filter = std::make_unique<FilterExpression>(m_filterText, schema(), on, m_filterParams);
+    m_filterCaseInsensitive = on;
 }
 
 } // namespace dbf
