@@ -758,6 +758,18 @@ struct KeyExpression::Impl {
     int fieldOffset = 0; // numeric and date keys
     int fieldWidth = 0;
     std::vector<KeyOp> ops;
+    std::vector<std::pair<int, int>> inputs; // (offset, width) of every field the key reads
+
+    void collectInputs() {
+        if (type != KeyType::Character) {
+            inputs.emplace_back(fieldOffset, fieldWidth);
+            return;
+        }
+        for (const KeyOp& op : ops) {
+            if (op.code < KeyOp::Mark)
+                inputs.emplace_back(op.offset, op.width);
+        }
+    }
 
     // Builds the character key into buf (kMaxKeyLength bytes), padded to length.
     void build(const char* rec, char* buf) const {
@@ -840,6 +852,7 @@ KeyExpression::KeyExpression(const QString& text, const Schema& schema) : d(std:
         d->fieldWidth = v.field->width;
         break;
     }
+    d->collectInputs();
     // Fill the tables now rather than on the first row of a build.
     weightTable();
     upperTable();
@@ -869,6 +882,14 @@ std::string KeyExpression::evaluate(const RecordView& record) const {
     else
         encodeDouble(d->number(record.data()), out.data());
     return out;
+}
+
+bool KeyExpression::sameInputs(const RecordView& a, const RecordView& b) const {
+    for (const auto& [offset, width] : d->inputs) {
+        if (std::memcmp(a.data() + offset, b.data() + offset, size_t(width)) != 0)
+            return false;
+    }
+    return true;
 }
 
 double KeyExpression::numericValue(const RecordView& record) const {

@@ -34,6 +34,9 @@ public:
     // keys; for numeric keys the value, for date keys the Julian day number, each as 8 bytes of an
     // order-preserving big-endian encoding (see sortKey).
     std::string evaluate(const RecordView& record) const;
+    // True when every field the key reads holds the same bytes in both records, so that their keys are
+    // equal without being computed.
+    bool sameInputs(const RecordView& a, const RecordView& b) const;
     // Numeric value of a numeric or date key (Julian day; 0 for a blank date).
     double numericValue(const RecordView& record) const;
 

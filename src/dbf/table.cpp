@@ -634,9 +634,12 @@ void Table::indexAppended(uint32_t before) {
         indexInsert(r);
 }
 
-void Table::indexUpdate(uint32_t recno) {
+void Table::indexUpdate(uint32_t recno, const char* before) {
     std::vector<char> key;
     for (auto& t : m_tags) {
+        // Only the tags whose key reads a changed field are recomputed.
+        if (before && t.expression->sameInputs(RecordView(schema(), before), record(recno)))
+            continue;
         key.resize(size_t(t.index->keyLength()));
         t.expression->sortKey(record(recno), key.data());
         if (std::memcmp(key.data(), t.index->keyOf(recno), key.size()) == 0)
@@ -892,7 +895,7 @@ void Table::replaceRow(uint32_t recno, const char* bytes) {
         std::memcpy(row, old.data(), len);
         throw;
     }
-    indexUpdate(recno);
+    indexUpdate(recno, old.data());
     markTagsDirty();
     ++m_version;
 }

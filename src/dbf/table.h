@@ -156,7 +156,7 @@ private:
     void seekVisible(bool forward, bool fromEnd);
     void indexInsert(uint32_t recno);
     void indexAppended(uint32_t before);
-    void indexUpdate(uint32_t recno);
+    void indexUpdate(uint32_t recno, const char* before = nullptr); // `before`: the row's previous bytes
     void rebuildIndexes();
     OrderedIndex* activeIndex() const;
     void markTagsDirty();

@@ -223,6 +223,36 @@ TEST(KeyExpression, MovedExpressionKeepsWorking) {
     EXPECT_EQ(key.text(), QStringLiteral("taj"));
 }
 
+// A key whose fields did not change is not recomputed, so every field a key reads must count.
+TEST(KeyExpression, KnowsWhichFieldsItReads) {
+    const Schema schema = testSchema();
+    const struct {
+        const char* expression;
+        const char* changed;
+        bool same;
+    } cases[] = {
+        {"Sorsz+Resz", "ELKULDVE", true},
+        {"Sorsz+Resz", "RESZ", false},
+        {"Idoszak+dtos(Zaras)", "ZARAS", false},
+        {"dtoc(kezd)+str(ssorszam,5)", "SSORSZAM", false},
+        {"dtoc(kezd)+str(ssorszam,5)", "KEZD", false},
+        {"dtoc(kezd)+str(ssorszam,5)", "VEG", true},
+        {"upper(trim(nev)+taj)", "TAJ", false},
+        {"osszeg", "OSSZEG", false},
+        {"osszeg", "SSORSZAM", true},
+        {"szkezd", "SZKEZD", false},
+    };
+    for (const auto& c : cases) {
+        const KeyExpression key(QString::fromLatin1(c.expression), schema);
+        Row before(schema);
+        before.set("NEV", QStringLiteral("Kiss"));
+        Row after = before;
+        after.set(c.changed, QStringLiteral("1"));
+        EXPECT_EQ(key.sameInputs(before.view(), after.view()), c.same) << c.expression << " " << c.changed;
+        EXPECT_TRUE(key.sameInputs(before.view(), before.view()));
+    }
+}
+
 TEST(KeyExpression, RejectsWhatItCannotIndex) {
     const Schema schema = testSchema();
     const struct {
