@@ -29,11 +29,10 @@ struct HashIndex {
 
 struct VTab {
     sqlite3_vtab base{};
-    Database* db = nullptr;
-    QString key;
-    dbf::Table* table = nullptr;               // stays valid: closing a table drops its virtual table first
-    std::unordered_map<int, HashIndex> hashes; // by column
-    bool writing = false;                      // between xBegin and the end of the batch
+    dbf::Table* table = nullptr;                   // stays valid: closing a table drops its virtual table first
+    std::unordered_map<int, HashIndex> hashes;     // by column
+    bool writing = false;                          // between xBegin and the end of the batch
+    std::vector<std::pair<int, QVariant>> changes; // of the row being updated, kept to save an allocation a row
 };
 
 struct Cursor {
@@ -46,8 +45,9 @@ struct Cursor {
     uint32_t recno = 0;
 };
 
+// The table is held by pointer rather than looked up by key: this runs for every row a statement touches.
 dbf::Table& tableOf(VTab* vt) {
-    return vt->db->tableForSql(vt->key);
+    return *vt->table;
 }
 
 void setError(sqlite3_vtab* vt, const char* message) {
@@ -110,8 +110,6 @@ int xCreate(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
             return rc;
         }
         auto vt = std::make_unique<VTab>();
-        vt->db = owner;
-        vt->key = key;
         vt->table = &table;
         *out = &vt.release()->base;
         return SQLITE_OK;
@@ -494,7 +492,8 @@ int update(sqlite3_vtab* base, int argc, sqlite3_value** argv, sqlite3_int64* ro
     }
     // Only the columns the statement sets are written; a row whose bytes come out the same is not
     // written at all.
-    std::vector<std::pair<int, QVariant>> changes;
+    auto& changes = vt->changes;
+    changes.clear();
     for (int i = 0; i < columns && i + 2 < argc; ++i) {
         if (!sqlite3_value_nochange(argv[i + 2]))
             changes.emplace_back(i, variantOf(argv[i + 2]));
