@@ -189,8 +189,10 @@ void Database::ensureSqlTable(const QString& name) {
         return;
     QString key;
     if (looksLikePath(name)) {
-        // A quoted path in a statement: the table of that file, opened under a generated key if need be.
-        const QString absolute = QFileInfo(dbf::resolveCase(name)).absoluteFilePath();
+        // A quoted path in a statement: the table of that file, opened under a generated key if need be. A
+        // relative path starts in the Data directory, as a table name does.
+        const QString absolute =
+            QFileInfo(dbf::resolveCase(QDir(m_directory).absoluteFilePath(name))).absoluteFilePath();
         key = keyOfPath(absolute);
         if (key.isEmpty()) {
             key = QStringLiteral("file_%1").arg(m_nextAlias++);

@@ -323,6 +323,7 @@ TEST_F(FundFileTest, QuotedPathIsTheTableOpenByName) {
     // The other way round: first by path, then by name.
     EXPECT_EQ(count(QStringLiteral("select count(*) from '%1'").arg(dir.file("alap.dbf"))), 7);
     EXPECT_EQ(count(QStringLiteral("select count(*) from Alap")), 7);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from 'ALAP.dbf'")), 7); // relative to the Data directory
     EXPECT_EQ(db->fileTable(dir.file("Alap.dbf")), QStringLiteral("alap"));
 }
 
