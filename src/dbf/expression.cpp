@@ -4,6 +4,7 @@
 #include "error.h"
 
 #include <QDate>
+#include <QVariant>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -149,11 +150,18 @@ struct Token {
     Kind kind = End;
     QString text; // identifier, number, literal content or operator
     int pos = 0;  // 1-based position in the source
+    // A parameter (":1" or "?") stands where a literal can; it carries its value instead of text.
+    bool param = false;
+    QVariant value;
 };
 
 class Lexer {
 public:
-    Lexer(const QString& source, const QString& what) : m_src(source), m_what(what) {
+    // `params` are the values of ":N" (1-based) and "?" (the next one in order); every value must be used.
+    Lexer(const QString& source, const QString& what, const std::vector<QVariant>& params = {})
+        : m_src(source), m_what(what) {
+        std::vector<bool> used(params.size(), false);
+        int nextPositional = 0;
         int i = 0;
         const int n = int(source.size());
         while (i < n) {
@@ -179,12 +187,43 @@ public:
                 t.text = source.mid(i, j - i);
                 i = j;
             } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-                const qsizetype close = source.indexOf(c, i + 1);
-                if (close < 0)
-                    fail(QStringLiteral("unterminated literal starting at position %1").arg(i + 1));
+                // The quote itself is written twice inside the literal: 'O''Brien'.
+                int j = i + 1;
+                for (;;) {
+                    const qsizetype close = source.indexOf(c, j);
+                    if (close < 0)
+                        fail(QStringLiteral("unterminated literal starting at position %1").arg(i + 1));
+                    t.text += QStringView(source).mid(j, close - j);
+                    j = int(close) + 1;
+                    if (j < n && source.at(j) == c) {
+                        t.text += c;
+                        ++j;
+                        continue;
+                    }
+                    break;
+                }
                 t.kind = Token::String;
-                t.text = source.mid(i + 1, close - i - 1);
-                i = int(close) + 1;
+                i = j;
+            } else if (c == QLatin1Char('?') || (c == QLatin1Char(':') && i + 1 < n && source.at(i + 1).isDigit())) {
+                int number = 0;
+                int j = i + 1;
+                if (c == QLatin1Char('?')) {
+                    number = ++nextPositional;
+                } else {
+                    while (j < n && source.at(j).isDigit() && number < 100000)
+                        number = number * 10 + source.at(j++).digitValue();
+                }
+                if (number < 1 || size_t(number) > params.size())
+                    fail(QStringLiteral("parameter %1 at position %2 has no value (%3 given)")
+                             .arg(source.mid(i, j - i))
+                             .arg(i + 1)
+                             .arg(params.size()));
+                used[size_t(number - 1)] = true;
+                t.kind = Token::String;
+                t.param = true;
+                t.value = params[size_t(number - 1)];
+                t.text = source.mid(i, j - i);
+                i = j;
             } else {
                 const QChar next = i + 1 < n ? source.at(i + 1) : QChar();
                 t.kind = Token::Op;
@@ -230,6 +269,10 @@ public:
         Token end;
         end.pos = n + 1;
         m_tokens.push_back(end);
+        for (size_t p = 0; p < used.size(); ++p) {
+            if (!used[p])
+                fail(QStringLiteral("parameter value %1 of %2 is not used").arg(p + 1).arg(used.size()));
+        }
     }
 
     const Token& peek() const { return m_tokens[m_next]; }
@@ -245,7 +288,7 @@ public:
     [[noreturn]] void unexpected(const Token& t, const QString& expected) const {
         if (t.kind == Token::End)
             fail(QStringLiteral("expected %1 at the end").arg(expected));
-        const QString shown = t.kind == Token::String ? QStringLiteral("'%1'").arg(t.text) : t.text;
+        const QString shown = t.kind == Token::String && !t.param ? QStringLiteral("'%1'").arg(t.text) : t.text;
         fail(QStringLiteral("expected %1 at position %2, found %3").arg(expected).arg(t.pos).arg(shown));
     }
     void expect(Token::Kind kind, const QString& expected) {
@@ -601,16 +644,45 @@ private:
         push(std::move(c));
     }
 
+    // The text a literal stands for. A parameter's value is never parsed as filter text: a null value is
+    // the empty text and a date is "YYYY.MM.DD", as date fields compare.
+    static QString literalText(const Token& t) {
+        if (!t.param)
+            return t.text;
+        if (t.value.isNull())
+            return {};
+        if (t.value.typeId() == QMetaType::QDate)
+            return t.value.toDate().toString(QStringLiteral("yyyy.MM.dd"));
+        return t.value.toString();
+    }
+
+    static bool isNumberParam(const Token& t) {
+        if (!t.param || t.value.isNull())
+            return false;
+        switch (t.value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     void addComparison(const FieldDef& f, CmpOp op, const Token& value) {
         Condition c;
         c.op = op;
         c.offset = f.offset;
         c.width = f.width;
+        const QString text = literalText(value);
         switch (f.type) {
         case FieldType::Character:
         case FieldType::Logical: {
             c.kind = Condition::Character;
-            c.literal = cp852::encode(value.text);
+            c.literal = cp852::encode(text);
             while (!c.literal.empty() && c.literal.back() == ' ')
                 c.literal.pop_back();
             if (m_ci) {
@@ -621,17 +693,20 @@ private:
         }
         case FieldType::Date:
             c.kind = Condition::Date;
-            c.literal = dateLiteral(f, value);
+            c.literal = dateLiteral(f, text, value.pos);
             break;
         case FieldType::Numeric:
         case FieldType::Float: {
             c.kind = Condition::Number;
-            const std::string text = value.text.trimmed().toStdString();
+            if (isNumberParam(value)) {
+                c.number = value.value.toDouble();
+                break;
+            }
             bool ok = false;
-            c.number = codec::parseNumber(text, &ok);
+            c.number = codec::parseNumber(text.trimmed().toStdString(), &ok);
             if (!ok)
                 m_lex.fail(QStringLiteral("'%1' is not a number for field \"%2\" (position %3)")
-                               .arg(value.text, f.name)
+                               .arg(text, f.name)
                                .arg(value.pos));
             break;
         }
@@ -642,8 +717,8 @@ private:
     }
 
     // "YYYY.MM.DD" or "YYYYMMDD" (or empty, which equals a blank date) as the text "YYYY.MM.DD".
-    std::string dateLiteral(const FieldDef& f, const Token& value) const {
-        const QString t = value.text.trimmed();
+    std::string dateLiteral(const FieldDef& f, const QString& text, int pos) const {
+        const QString t = text.trimmed();
         if (t.isEmpty())
             return {};
         QString digits = t;
@@ -654,8 +729,8 @@ private:
             allDigits = allDigits && ch.isDigit();
         if (!allDigits || !QDate(digits.left(4).toInt(), digits.mid(4, 2).toInt(), digits.mid(6, 2).toInt()).isValid())
             m_lex.fail(QStringLiteral("'%1' is not a date for field \"%2\" (position %3); write YYYY.MM.DD or YYYYMMDD")
-                           .arg(value.text, f.name)
-                           .arg(value.pos));
+                           .arg(text, f.name)
+                           .arg(pos));
         return (digits.left(4) + QLatin1Char('.') + digits.mid(4, 2) + QLatin1Char('.') + digits.mid(6, 2))
             .toStdString();
     }
@@ -683,6 +758,18 @@ struct KeyExpression::Impl {
     int fieldOffset = 0; // numeric and date keys
     int fieldWidth = 0;
     std::vector<KeyOp> ops;
+    std::vector<std::pair<int, int>> inputs; // (offset, width) of every field the key reads
+
+    void collectInputs() {
+        if (type != KeyType::Character) {
+            inputs.emplace_back(fieldOffset, fieldWidth);
+            return;
+        }
+        for (const KeyOp& op : ops) {
+            if (op.code < KeyOp::Mark)
+                inputs.emplace_back(op.offset, op.width);
+        }
+    }
 
     // Builds the character key into buf (kMaxKeyLength bytes), padded to length.
     void build(const char* rec, char* buf) const {
@@ -765,6 +852,7 @@ KeyExpression::KeyExpression(const QString& text, const Schema& schema) : d(std:
         d->fieldWidth = v.field->width;
         break;
     }
+    d->collectInputs();
     // Fill the tables now rather than on the first row of a build.
     weightTable();
     upperTable();
@@ -794,6 +882,14 @@ std::string KeyExpression::evaluate(const RecordView& record) const {
     else
         encodeDouble(d->number(record.data()), out.data());
     return out;
+}
+
+bool KeyExpression::sameInputs(const RecordView& a, const RecordView& b) const {
+    for (const auto& [offset, width] : d->inputs) {
+        if (std::memcmp(a.data() + offset, b.data() + offset, size_t(width)) != 0)
+            return false;
+    }
+    return true;
 }
 
 double KeyExpression::numericValue(const RecordView& record) const {
@@ -869,10 +965,11 @@ struct FilterExpression::Impl {
     }
 };
 
-FilterExpression::FilterExpression(const QString& text, const Schema& schema, bool caseInsensitive)
+FilterExpression::FilterExpression(const QString& text, const Schema& schema, bool caseInsensitive,
+                                   const std::vector<QVariant>& params)
     : d(std::make_unique<Impl>()) {
     d->caseInsensitive = caseInsensitive;
-    Lexer lex(text, QStringLiteral("filter"));
+    Lexer lex(text, QStringLiteral("filter"), params);
     if (lex.atEnd())
         return; // an empty filter lets every row through
     FilterCompiler compiler(lex, schema, caseInsensitive, d->conds, d->prog);

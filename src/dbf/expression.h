@@ -4,8 +4,10 @@
 #include "record.h"
 
 #include <QString>
+#include <QVariant>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dbf {
 
@@ -32,6 +34,9 @@ public:
     // keys; for numeric keys the value, for date keys the Julian day number, each as 8 bytes of an
     // order-preserving big-endian encoding (see sortKey).
     std::string evaluate(const RecordView& record) const;
+    // True when every field the key reads holds the same bytes in both records, so that their keys are
+    // equal without being computed.
+    bool sameInputs(const RecordView& a, const RecordView& b) const;
     // Numeric value of a numeric or date key (Julian day; 0 for a blank date).
     double numericValue(const RecordView& record) const;
 
@@ -47,10 +52,15 @@ private:
 // A compiled filter: comparisons of a field with a quoted literal (=, <>, <, >, <=, >=), "field = null",
 // "field <> null", "field is null", "field is not null", "and", "or", "not", parentheses.
 // Character fields compare without trailing blanks; date fields compare as "YYYY.MM.DD" texts against
-// literals written that way (or YYYYMMDD); numeric fields compare numerically. A blank field is null.
+// literals written that way (or YYYYMMDD); numeric fields compare numerically. A blank field is null for
+// the null tests and the empty text (0 for numbers) for comparisons. A literal writes its own quote twice
+// ('O''Brien'). Values typed by a user are passed in `params`, never pasted into the text: ":1", ":2", ...
+// name them by position and each "?" takes the next one; they stand where a quoted literal can.
 class FilterExpression {
 public:
-    FilterExpression(const QString& text, const Schema& schema, bool caseInsensitive = false);
+    // Throws dbf::Error for malformed text, an unknown field, a missing or unused parameter value.
+    FilterExpression(const QString& text, const Schema& schema, bool caseInsensitive = false,
+                     const std::vector<QVariant>& params = {});
     ~FilterExpression();
     FilterExpression(FilterExpression&&) noexcept;
     FilterExpression& operator=(FilterExpression&&) noexcept;

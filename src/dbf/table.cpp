@@ -634,9 +634,12 @@ void Table::indexAppended(uint32_t before) {
         indexInsert(r);
 }
 
-void Table::indexUpdate(uint32_t recno) {
+void Table::indexUpdate(uint32_t recno, const char* before) {
     std::vector<char> key;
     for (auto& t : m_tags) {
+        // Only the tags whose key reads a changed field are recomputed.
+        if (before && t.expression->sameInputs(RecordView(schema(), before), record(recno)))
+            continue;
         key.resize(size_t(t.index->keyLength()));
         t.expression->sortKey(record(recno), key.data());
         if (std::memcmp(key.data(), t.index->keyOf(recno), key.size()) == 0)
@@ -892,7 +895,7 @@ void Table::replaceRow(uint32_t recno, const char* bytes) {
         std::memcpy(row, old.data(), len);
         throw;
     }
-    indexUpdate(recno);
+    indexUpdate(recno, old.data());
     markTagsDirty();
     ++m_version;
 }
@@ -1090,13 +1093,14 @@ QVariant Table::lookup(const QString& fieldNames, const std::vector<QVariant>& v
 
 // ---------------------------------------------------------------- filter
 
-void Table::setFilter(const QString& text) {
+void Table::setFilter(const QString& text, const std::vector<QVariant>& params) {
     if (text.trimmed().isEmpty()) {
         m_filter.reset();
     } else {
-        m_filter = std::make_unique<FilterExpression>(text, schema(), m_filterCaseInsensitive);
+        m_filter = std::make_unique<FilterExpression>(text, schema(), m_filterCaseInsensitive, params);
     }
     m_filterText = text;
+    m_filterParams = params;
     ++m_version;
     if (m_filtered)
         first();
@@ -1109,9 +1113,9 @@ void Table::setFiltered(bool on) {
 }
 
 void Table::setFilterCaseInsensitive(bool on) {
-    m_filterCaseInsensitive = on;
     if (!m_filterText.trimmed().isEmpty())
-        m_filter = std::make_unique<FilterExpression>(m_filterText, schema(), on);
+        m_filter = std::make_unique<FilterExpression>(m_filterText, schema(), on, m_filterParams);
+    m_filterCaseInsensitive = on;
 }
 
 } // namespace dbf

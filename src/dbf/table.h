@@ -130,8 +130,11 @@ public:
     QVariant lookup(const QString& fieldNames, const std::vector<QVariant>& values, const QString& resultField);
 
     // --- filter
-    void setFilter(const QString& text); // compiles now; throws dbf::Error for a bad expression
+    // Compiles now; throws dbf::Error for a bad expression and then keeps the previous filter. Typed values
+    // go in `params` (":1" or "?" in the text), never into the text itself.
+    void setFilter(const QString& text, const std::vector<QVariant>& params = {});
     const QString& filter() const { return m_filterText; }
+    const std::vector<QVariant>& filterParams() const { return m_filterParams; }
     void setFiltered(bool on);
     bool filtered() const { return m_filtered; }
     void setFilterCaseInsensitive(bool on);
@@ -153,7 +156,7 @@ private:
     void seekVisible(bool forward, bool fromEnd);
     void indexInsert(uint32_t recno);
     void indexAppended(uint32_t before);
-    void indexUpdate(uint32_t recno);
+    void indexUpdate(uint32_t recno, const char* before = nullptr); // `before`: the row's previous bytes
     void rebuildIndexes();
     OrderedIndex* activeIndex() const;
     void markTagsDirty();
@@ -193,6 +196,7 @@ private:
     std::vector<char> m_buffer;
 
     QString m_filterText;
+    std::vector<QVariant> m_filterParams;
     std::unique_ptr<FilterExpression> m_filter;
     bool m_filtered = false;
     bool m_filterCaseInsensitive = false;

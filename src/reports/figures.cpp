@@ -134,7 +134,7 @@ std::array<double, 5> factors(const QString& period, bool firstOrder) {
 Contract szvissza(sql::Database& db, const QString& period, int alapert) {
     requirePeriod(period);
     dbf::Table& szerz = db.table(QStringLiteral("szerz"));
-    szerz.setFilter(QStringLiteral("szkezd<='%1.01' and (szveg >='%1.01' or szveg=null)").arg(period));
+    szerz.setFilter(QStringLiteral("szkezd<=:1 and (szveg >=:1 or szveg=null)"), {period + QStringLiteral(".01")});
     FilterOff off(szerz);
     szerz.setFiltered(true);
     // The covering row earliest by start date, as Szerz1 orders them, whatever the active tag.

@@ -27,6 +27,15 @@ void execSimple(sqlite3* db, const QString& statement) {
     }
 }
 
+QString asciiLower(const QString& name) {
+    QString out = name;
+    for (QChar& c : out) {
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return out;
+}
+
 bool looksLikePath(const QString& name) {
     return name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
            name.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive);
@@ -122,34 +131,50 @@ void Database::closeAll() {
     m_aliases.clear();
 }
 
-QString Database::fileTable(const QString& path) {
-    const QString absolute = QFileInfo(dbf::resolveCase(path)).absoluteFilePath();
+// A file is one open table however its path is spelled: a table of the directory goes by its base name,
+// so a statement that names it by a quoted path shares the table opened by name; another file goes by the
+// alias it was first given. Empty when the file needs a new alias.
+QString Database::keyOfPath(const QString& absolute) const {
+    const QFileInfo info(absolute);
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty())
+        return {};
+    if (info.suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0 &&
+        QFileInfo(info.absolutePath()).canonicalFilePath() == QFileInfo(m_directory).canonicalFilePath())
+        return keyOf(info.fileName());
     for (const auto& [alias, target] : m_aliases) {
-        if (target == absolute)
+        if (QFileInfo(target).canonicalFilePath() == canonical)
             return alias;
     }
-    const QString alias = QStringLiteral("file_%1").arg(m_nextAlias++);
-    m_aliases[alias] = absolute;
+    return {};
+}
+
+QString Database::fileTable(const QString& path) {
+    const QString absolute = QFileInfo(dbf::resolveCase(path)).absoluteFilePath();
+    QString key = keyOfPath(absolute);
+    const bool fresh = key.isEmpty();
+    if (fresh) {
+        key = QStringLiteral("file_%1").arg(m_nextAlias++);
+        m_aliases[key] = absolute;
+    }
     try {
-        table(alias);
-        ensureSqlTable(alias);
+        table(key);
+        ensureSqlTable(key);
     } catch (...) {
-        m_aliases.erase(alias);
+        if (fresh)
+            m_aliases.erase(key);
         throw;
     }
-    return alias;
+    return key;
 }
 
 void Database::detachFile(const QString& path) {
-    const QString absolute = QFileInfo(dbf::resolveCase(path)).absoluteFilePath();
-    for (auto it = m_aliases.begin(); it != m_aliases.end(); ++it) {
-        if (it->second == absolute) {
-            const QString alias = it->first;
-            close(alias);
-            m_aliases.erase(alias);
-            return;
-        }
-    }
+    // A table of the directory stays open: it belongs to the database, not to the caller.
+    const QString key = keyOfPath(QFileInfo(dbf::resolveCase(path)).absoluteFilePath());
+    if (!m_aliases.count(key))
+        return;
+    close(key);
+    m_aliases.erase(key);
 }
 
 dbf::Table& Database::tableForSql(const QString& key) {
@@ -158,16 +183,17 @@ dbf::Table& Database::tableForSql(const QString& key) {
 
 // Makes `name` (as written in a statement) a virtual table over its table file.
 void Database::ensureSqlTable(const QString& name) {
-    if (m_sqlTables.count(name))
+    // SQL names ignore ASCII case, as SQLite does: "Alap" and "alap" are one virtual table.
+    const QString sqlKey = asciiLower(name);
+    if (m_sqlTables.count(sqlKey))
         return;
     QString key;
     if (looksLikePath(name)) {
-        // A quoted path in a statement: open that file under a generated key.
-        const QString absolute = QFileInfo(dbf::resolveCase(name)).absoluteFilePath();
-        for (const auto& [alias, target] : m_aliases) {
-            if (target == absolute)
-                key = alias;
-        }
+        // A quoted path in a statement: the table of that file, opened under a generated key if need be. A
+        // relative path starts in the Data directory, as a table name does.
+        const QString absolute =
+            QFileInfo(dbf::resolveCase(QDir(m_directory).absoluteFilePath(name))).absoluteFilePath();
+        key = keyOfPath(absolute);
         if (key.isEmpty()) {
             key = QStringLiteral("file_%1").arg(m_nextAlias++);
             m_aliases[key] = absolute;
@@ -179,7 +205,7 @@ void Database::ensureSqlTable(const QString& name) {
     }
     table(key); // opens it now so that a missing or locked file is reported by name
     execSimple(m_db, QStringLiteral("CREATE VIRTUAL TABLE temp.%1 USING dbf(%2)").arg(quoteIdentifier(name), key));
-    m_sqlTables[name] = key;
+    m_sqlTables[sqlKey] = key;
 }
 
 // ---------------------------------------------------------------- Query
@@ -200,8 +226,12 @@ Query::Query(Database& db, const QString& statement) : m_db(db), m_text(statemen
             name = name.mid(5);
         try {
             db.ensureSqlTable(name);
+        } catch (const Error&) {
+            throw;
         } catch (const dbf::Error& e) {
             throw Error(e.message());
+        } catch (const std::exception& e) {
+            throw Error(QString::fromLocal8Bit(e.what()));
         }
     }
     throw Error(QStringLiteral("Too many tables in: ") + statement.simplified());

@@ -48,6 +48,7 @@ public:
 
     // A table file outside the directory (or any path), opened for SQL under a generated name, which is
     // returned ready to be put into a statement. The file stays open until detachFile() or closeAll().
+    // A file of the directory is its table under its base name, which detachFile() leaves open.
     QString fileTable(const QString& path);
     void detachFile(const QString& path);
 
@@ -60,6 +61,7 @@ private:
     friend class Query;
     struct Entry;
     QString keyOf(const QString& name) const;
+    QString keyOfPath(const QString& absolute) const;
     void ensureSqlTable(const QString& name);
     void dropSqlTable(const QString& key);
 
@@ -67,7 +69,7 @@ private:
     sqlite3* m_db = nullptr;
     std::map<QString, std::unique_ptr<dbf::Table>> m_tables; // key: lower-case base name or file alias
     std::map<QString, QString> m_aliases;                    // file alias -> absolute path
-    std::map<QString, QString> m_sqlTables;                  // SQL name -> table key
+    std::map<QString, QString> m_sqlTables;                  // SQL name (ASCII lower case) -> table key
     int m_nextAlias = 1;
 };
 

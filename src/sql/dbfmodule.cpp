@@ -7,6 +7,8 @@
 
 #include <charconv>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <sqlite3.h>
 #include <string>
 #include <unordered_map>
@@ -27,10 +29,10 @@ struct HashIndex {
 
 struct VTab {
     sqlite3_vtab base{};
-    Database* db = nullptr;
-    QString key;
-    dbf::Table* table = nullptr;               // stays valid: closing a table drops its virtual table first
-    std::unordered_map<int, HashIndex> hashes; // by column
+    dbf::Table* table = nullptr;                   // stays valid: closing a table drops its virtual table first
+    std::unordered_map<int, HashIndex> hashes;     // by column
+    bool writing = false;                          // between xBegin and the end of the batch
+    std::vector<std::pair<int, QVariant>> changes; // of the row being updated, kept to save an allocation a row
 };
 
 struct Cursor {
@@ -43,13 +45,34 @@ struct Cursor {
     uint32_t recno = 0;
 };
 
+// The table is held by pointer rather than looked up by key: this runs for every row a statement touches.
 dbf::Table& tableOf(VTab* vt) {
-    return vt->db->tableForSql(vt->key);
+    return *vt->table;
+}
+
+void setError(sqlite3_vtab* vt, const char* message) {
+    sqlite3_free(vt->zErrMsg);
+    vt->zErrMsg = sqlite3_mprintf("%s", message);
 }
 
 void setError(sqlite3_vtab* vt, const QString& message) {
-    sqlite3_free(vt->zErrMsg);
-    vt->zErrMsg = sqlite3_mprintf("%s", message.toUtf8().constData());
+    setError(vt, message.toUtf8().constData());
+}
+
+// Runs the body of a callback. No exception may unwind through SQLite's C frames: each becomes an SQLite
+// error carrying its message, which the statement then reports as sql::Error.
+template <typename Body>
+int guarded(sqlite3_vtab* vt, Body&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return SQLITE_NOMEM;
+    } catch (const std::exception& e) {
+        setError(vt, e.what());
+    } catch (...) {
+        setError(vt, "unexpected failure in the dbf module");
+    }
+    return SQLITE_ERROR;
 }
 
 const char* sqlType(const dbf::FieldDef& f) {
@@ -68,8 +91,8 @@ int xCreate(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
         return SQLITE_ERROR;
     }
     auto* owner = static_cast<Database*>(aux);
-    const QString key = QString::fromUtf8(argv[3]).trimmed();
     try {
+        const QString key = QString::fromUtf8(argv[3]).trimmed();
         dbf::Table& table = owner->tableForSql(key);
         QString ddl = QStringLiteral("CREATE TABLE x(");
         const dbf::Schema& s = table.schema();
@@ -86,16 +109,18 @@ int xCreate(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
             *err = sqlite3_mprintf("%s", sqlite3_errmsg(db));
             return rc;
         }
-    } catch (const dbf::Error& e) {
-        *err = sqlite3_mprintf("%s", e.message().toUtf8().constData());
-        return SQLITE_ERROR;
+        auto vt = std::make_unique<VTab>();
+        vt->table = &table;
+        *out = &vt.release()->base;
+        return SQLITE_OK;
+    } catch (const std::bad_alloc&) {
+        return SQLITE_NOMEM;
+    } catch (const std::exception& e) {
+        *err = sqlite3_mprintf("%s", e.what());
+    } catch (...) {
+        *err = sqlite3_mprintf("unexpected failure in the dbf module");
     }
-    auto* vt = new VTab;
-    vt->db = owner;
-    vt->key = key;
-    vt->table = &owner->tableForSql(key);
-    *out = &vt->base;
-    return SQLITE_OK;
+    return SQLITE_ERROR;
 }
 
 int xDisconnect(sqlite3_vtab* base) {
@@ -120,64 +145,57 @@ bool usableEquality(const sqlite3_index_info::sqlite3_index_constraint& c) {
     return c.usable && c.iColumn >= 0 && (c.op == SQLITE_INDEX_CONSTRAINT_EQ || c.op == SQLITE_INDEX_CONSTRAINT_IS);
 }
 
-int xBestIndex(sqlite3_vtab* base, sqlite3_index_info* info) {
-    auto* vt = reinterpret_cast<VTab*>(base);
-    double rows = 1000;
-    try {
-        dbf::Table& table = tableOf(vt);
-        rows = std::max<double>(1, table.liveCount());
-        // The tag whose leading fields are covered by the most equalities.
-        int bestTag = -1;
-        std::vector<int> bestConstraints;
-        const auto tags = table.tags();
-        for (size_t t = 0; t < tags.size(); ++t) {
-            const std::vector<int> fields = tagFields(table, tags[t].expression);
-            std::vector<int> used;
-            for (const int f : fields) {
-                int found = -1;
-                for (int c = 0; c < info->nConstraint; ++c) {
-                    if (usableEquality(info->aConstraint[c]) && info->aConstraint[c].iColumn == f) {
-                        found = c;
-                        break;
-                    }
-                }
-                if (found < 0)
+int bestIndex(VTab* vt, sqlite3_index_info* info) {
+    dbf::Table& table = tableOf(vt);
+    const double rows = std::max<double>(1, table.liveCount());
+    // The tag whose leading fields are covered by the most equalities.
+    int bestTag = -1;
+    std::vector<int> bestConstraints;
+    const auto tags = table.tags();
+    for (size_t t = 0; t < tags.size(); ++t) {
+        const std::vector<int> fields = tagFields(table, tags[t].expression);
+        std::vector<int> used;
+        for (const int f : fields) {
+            int found = -1;
+            for (int c = 0; c < info->nConstraint; ++c) {
+                if (usableEquality(info->aConstraint[c]) && info->aConstraint[c].iColumn == f) {
+                    found = c;
                     break;
-                used.push_back(found);
+                }
             }
-            if (used.size() > bestConstraints.size()) {
-                bestConstraints = used;
-                bestTag = int(t);
-            }
+            if (found < 0)
+                break;
+            used.push_back(found);
         }
-        if (bestTag >= 0) {
-            for (size_t i = 0; i < bestConstraints.size(); ++i) {
-                info->aConstraintUsage[bestConstraints[i]].argvIndex = int(i) + 1;
-                info->aConstraintUsage[bestConstraints[i]].omit = 0; // SQLite checks again
-            }
-            double expected = rows;
-            for (size_t i = 0; i < bestConstraints.size(); ++i)
-                expected /= 20;
-            expected = std::max(1.0, expected);
-            info->idxNum = (TagSeek << 16) | bestTag;
+        if (used.size() > bestConstraints.size()) {
+            bestConstraints = used;
+            bestTag = int(t);
+        }
+    }
+    if (bestTag >= 0) {
+        for (size_t i = 0; i < bestConstraints.size(); ++i) {
+            info->aConstraintUsage[bestConstraints[i]].argvIndex = int(i) + 1;
+            info->aConstraintUsage[bestConstraints[i]].omit = 0; // SQLite checks again
+        }
+        double expected = rows;
+        for (size_t i = 0; i < bestConstraints.size(); ++i)
+            expected /= 20;
+        expected = std::max(1.0, expected);
+        info->idxNum = (TagSeek << 16) | bestTag;
+        info->estimatedRows = sqlite3_int64(expected);
+        info->estimatedCost = 10 + expected;
+        return SQLITE_OK;
+    }
+    for (int c = 0; c < info->nConstraint; ++c) {
+        if (usableEquality(info->aConstraint[c])) {
+            info->aConstraintUsage[c].argvIndex = 1;
+            info->aConstraintUsage[c].omit = 0;
+            const double expected = std::max(1.0, rows / 20);
+            info->idxNum = (HashSeek << 16) | info->aConstraint[c].iColumn;
             info->estimatedRows = sqlite3_int64(expected);
-            info->estimatedCost = 10 + expected;
+            info->estimatedCost = 20 + expected;
             return SQLITE_OK;
         }
-        for (int c = 0; c < info->nConstraint; ++c) {
-            if (usableEquality(info->aConstraint[c])) {
-                info->aConstraintUsage[c].argvIndex = 1;
-                info->aConstraintUsage[c].omit = 0;
-                const double expected = std::max(1.0, rows / 20);
-                info->idxNum = (HashSeek << 16) | info->aConstraint[c].iColumn;
-                info->estimatedRows = sqlite3_int64(expected);
-                info->estimatedCost = 20 + expected;
-                return SQLITE_OK;
-            }
-        }
-    } catch (const dbf::Error& e) {
-        setError(base, e.message());
-        return SQLITE_ERROR;
     }
     info->idxNum = FullScan << 16;
     info->estimatedRows = sqlite3_int64(rows);
@@ -185,10 +203,15 @@ int xBestIndex(sqlite3_vtab* base, sqlite3_index_info* info) {
     return SQLITE_OK;
 }
 
-int xOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
-    auto* c = new Cursor;
-    *out = &c->base;
-    return SQLITE_OK;
+int xBestIndex(sqlite3_vtab* base, sqlite3_index_info* info) {
+    return guarded(base, [&] { return bestIndex(reinterpret_cast<VTab*>(base), info); });
+}
+
+int xOpen(sqlite3_vtab* base, sqlite3_vtab_cursor** out) {
+    return guarded(base, [&] {
+        *out = &std::make_unique<Cursor>().release()->base;
+        return SQLITE_OK;
+    });
 }
 
 int xClose(sqlite3_vtab_cursor* base) {
@@ -266,75 +289,74 @@ void advanceScan(Cursor* c) {
     } while (c->recno <= c->scanEnd && c->table->record(c->recno).deleted());
 }
 
-int xFilter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlite3_value** argv) {
-    auto* c = reinterpret_cast<Cursor*>(base);
-    auto* vt = reinterpret_cast<VTab*>(base->pVtab);
-    try {
-        c->table = &tableOf(vt);
-        dbf::Table& table = *c->table;
-        c->rows.clear();
-        c->pos = 0;
-        c->scan = false;
-        const int plan = idxNum >> 16;
-        const int which = idxNum & 0xFFFF;
-        if (plan == TagSeek) {
-            const auto tags = table.tags();
-            if (which >= int(tags.size())) {
-                filterFullScan(c);
-            } else {
-                const std::vector<int> fields = tagFields(table, tags[size_t(which)].expression);
-                std::string prefix;
-                bool scan = false;
-                for (int i = 0; i < argc && i < int(fields.size()); ++i) {
-                    std::string part;
-                    const KeyBytes kb = characterBytes(argv[i], table.schema().at(fields[size_t(i)]), part);
-                    if (kb == KeyBytes::Impossible) {
-                        c->pos = 0;
-                        return SQLITE_OK; // no row can match
-                    }
-                    if (kb == KeyBytes::NotText) {
-                        scan = true;
-                        break;
-                    }
-                    prefix += part;
-                }
-                if (scan)
-                    filterFullScan(c);
-                else
-                    c->rows = table.seekAll(tags[size_t(which)].name, prefix);
-            }
-        } else if (plan == HashSeek && argc >= 1) {
-            const dbf::FieldDef& f = table.schema().at(which);
-            std::string key;
-            if (!hashKeyOfValue(argv[0], f, key)) {
-                filterFullScan(c);
-            } else {
-                HashIndex& h = vt->hashes[which];
-                if (h.version != table.version()) {
-                    h.rows.clear();
-                    for (uint32_t r = 1; r <= table.recordCount(); ++r) {
-                        const dbf::RecordView rec = table.record(r);
-                        if (!rec.deleted())
-                            h.rows[hashKeyOfField(rec, which)].push_back(r);
-                    }
-                    h.version = table.version();
-                }
-                const auto it = h.rows.find(key);
-                if (it != h.rows.end())
-                    c->rows = it->second;
-            }
-        } else {
+int filter(Cursor* c, VTab* vt, int idxNum, int argc, sqlite3_value** argv) {
+    c->table = &tableOf(vt);
+    dbf::Table& table = *c->table;
+    c->rows.clear();
+    c->pos = 0;
+    c->scan = false;
+    const int plan = idxNum >> 16;
+    const int which = idxNum & 0xFFFF;
+    if (plan == TagSeek) {
+        const auto tags = table.tags();
+        if (which >= int(tags.size())) {
             filterFullScan(c);
+        } else {
+            const std::vector<int> fields = tagFields(table, tags[size_t(which)].expression);
+            std::string prefix;
+            bool scan = false;
+            for (int i = 0; i < argc && i < int(fields.size()); ++i) {
+                std::string part;
+                const KeyBytes kb = characterBytes(argv[i], table.schema().at(fields[size_t(i)]), part);
+                if (kb == KeyBytes::Impossible) {
+                    c->pos = 0;
+                    return SQLITE_OK; // no row can match
+                }
+                if (kb == KeyBytes::NotText) {
+                    scan = true;
+                    break;
+                }
+                prefix += part;
+            }
+            if (scan)
+                filterFullScan(c);
+            else
+                c->rows = table.seekAll(tags[size_t(which)].name, prefix);
         }
-        if (c->scan)
-            advanceScan(c);
-        else
-            c->recno = c->rows.empty() ? 0 : c->rows[0];
-    } catch (const dbf::Error& e) {
-        setError(base->pVtab, e.message());
-        return SQLITE_ERROR;
+    } else if (plan == HashSeek && argc >= 1) {
+        const dbf::FieldDef& f = table.schema().at(which);
+        std::string key;
+        if (!hashKeyOfValue(argv[0], f, key)) {
+            filterFullScan(c);
+        } else {
+            HashIndex& h = vt->hashes[which];
+            if (h.version != table.version()) {
+                h.rows.clear();
+                for (uint32_t r = 1; r <= table.recordCount(); ++r) {
+                    const dbf::RecordView rec = table.record(r);
+                    if (!rec.deleted())
+                        h.rows[hashKeyOfField(rec, which)].push_back(r);
+                }
+                h.version = table.version();
+            }
+            const auto it = h.rows.find(key);
+            if (it != h.rows.end())
+                c->rows = it->second;
+        }
+    } else {
+        filterFullScan(c);
     }
+    if (c->scan)
+        advanceScan(c);
+    else
+        c->recno = c->rows.empty() ? 0 : c->rows[0];
     return SQLITE_OK;
+}
+
+int xFilter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlite3_value** argv) {
+    return guarded(base->pVtab, [&] {
+        return filter(reinterpret_cast<Cursor*>(base), reinterpret_cast<VTab*>(base->pVtab), idxNum, argc, argv);
+    });
 }
 
 int xNext(sqlite3_vtab_cursor* base) {
@@ -384,17 +406,8 @@ void resultField(sqlite3_context* ctx, const dbf::RecordView& rec, int field) {
         return;
     }
     case dbf::FieldType::Date: {
-        if (raw.size() < 8 || dbf::codec::isBlank(raw)) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-        for (int i = 0; i < 8; ++i) {
-            if (raw[size_t(i)] < '0' || raw[size_t(i)] > '9') {
-                sqlite3_result_null(ctx);
-                return;
-            }
-        }
-        if (raw.substr(0, 8) == "00000000") {
+        // Blank, garbled and impossible dates (20230229, 20231301) alike: no date.
+        if (!dbf::codec::parseDate(raw).isValid()) {
             sqlite3_result_null(ctx);
             return;
         }
@@ -426,8 +439,12 @@ int xColumn(sqlite3_vtab_cursor* base, sqlite3_context* ctx, int column) {
         return SQLITE_OK;
     try {
         resultField(ctx, c->table->record(c->recno), column);
-    } catch (const dbf::Error& e) {
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    } catch (const std::exception& e) {
         sqlite3_result_error(ctx, e.what(), -1);
+    } catch (...) {
+        sqlite3_result_error(ctx, "unexpected failure in the dbf module", -1);
     }
     return SQLITE_OK;
 }
@@ -453,66 +470,68 @@ QVariant variantOf(sqlite3_value* v) {
     }
 }
 
-int xUpdate(sqlite3_vtab* base, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
+int update(sqlite3_vtab* base, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
     auto* vt = reinterpret_cast<VTab*>(base);
-    try {
-        dbf::Table& table = tableOf(vt);
-        if (argc == 1) {
-            table.deleteRecord(uint32_t(sqlite3_value_int64(argv[0])));
-            return SQLITE_OK;
-        }
-        const int columns = table.schema().count();
-        if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-            std::vector<QVariant> values;
-            for (int i = 0; i < columns && i + 2 < argc; ++i)
-                values.push_back(variantOf(argv[i + 2]));
-            *rowid = table.insertRecord(values);
-            return SQLITE_OK;
-        }
-        const auto recno = uint32_t(sqlite3_value_int64(argv[0]));
-        if (sqlite3_value_int64(argv[1]) != sqlite3_value_int64(argv[0])) {
-            setError(base, QStringLiteral("Record numbers cannot be changed"));
-            return SQLITE_ERROR;
-        }
-        // Only the columns the statement sets are written; a row whose bytes come out the same is not
-        // written at all.
-        std::vector<std::pair<int, QVariant>> changes;
-        for (int i = 0; i < columns && i + 2 < argc; ++i) {
-            if (!sqlite3_value_nochange(argv[i + 2]))
-                changes.emplace_back(i, variantOf(argv[i + 2]));
-        }
-        if (!changes.empty())
-            table.updateRecord(recno, changes);
-    } catch (const dbf::Error& e) {
-        setError(base, e.message());
+    dbf::Table& table = tableOf(vt);
+    if (argc == 1) {
+        table.deleteRecord(uint32_t(sqlite3_value_int64(argv[0])));
+        return SQLITE_OK;
+    }
+    const int columns = table.schema().count();
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        std::vector<QVariant> values;
+        for (int i = 0; i < columns && i + 2 < argc; ++i)
+            values.push_back(variantOf(argv[i + 2]));
+        *rowid = table.insertRecord(values);
+        return SQLITE_OK;
+    }
+    const auto recno = uint32_t(sqlite3_value_int64(argv[0]));
+    if (sqlite3_value_int64(argv[1]) != sqlite3_value_int64(argv[0])) {
+        setError(base, QStringLiteral("Record numbers cannot be changed"));
         return SQLITE_ERROR;
     }
+    // Only the columns the statement sets are written; a row whose bytes come out the same is not
+    // written at all.
+    auto& changes = vt->changes;
+    changes.clear();
+    for (int i = 0; i < columns && i + 2 < argc; ++i) {
+        if (!sqlite3_value_nochange(argv[i + 2]))
+            changes.emplace_back(i, variantOf(argv[i + 2]));
+    }
+    if (!changes.empty())
+        table.updateRecord(recno, changes);
     return SQLITE_OK;
 }
 
-// A writing statement is one batch of writes to the table file.
+int xUpdate(sqlite3_vtab* base, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
+    return guarded(base, [&] { return update(base, argc, argv, rowid); });
+}
+
+// A writing statement is one batch of writes to the table file. The batch is written in xSync, whose
+// failure fails the statement; SQLite ignores what xCommit and xRollback return, so they only end a batch
+// that is still open (rows changed before a failure stay changed, in memory and in the file).
 int xBegin(sqlite3_vtab* base) {
-    try {
-        tableOf(reinterpret_cast<VTab*>(base)).beginWrites();
-    } catch (const dbf::Error& e) {
-        setError(base, e.message());
-        return SQLITE_ERROR;
-    }
-    return SQLITE_OK;
+    return guarded(base, [&] {
+        auto* vt = reinterpret_cast<VTab*>(base);
+        tableOf(vt).beginWrites();
+        vt->writing = true;
+        return SQLITE_OK;
+    });
+}
+
+int xSync(sqlite3_vtab* base) {
+    return guarded(base, [&] {
+        auto* vt = reinterpret_cast<VTab*>(base);
+        if (vt->writing) {
+            vt->writing = false;
+            tableOf(vt).endWrites();
+        }
+        return SQLITE_OK;
+    });
 }
 
 int xEnd(sqlite3_vtab* base) {
-    try {
-        tableOf(reinterpret_cast<VTab*>(base)).endWrites();
-    } catch (const dbf::Error& e) {
-        setError(base, e.message());
-        return SQLITE_ERROR;
-    }
-    return SQLITE_OK;
-}
-
-int xSync(sqlite3_vtab*) {
-    return SQLITE_OK;
+    return xSync(base);
 }
 
 sqlite3_module makeModule() {

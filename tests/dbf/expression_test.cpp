@@ -223,6 +223,36 @@ TEST(KeyExpression, MovedExpressionKeepsWorking) {
     EXPECT_EQ(key.text(), QStringLiteral("taj"));
 }
 
+// A key whose fields did not change is not recomputed, so every field a key reads must count.
+TEST(KeyExpression, KnowsWhichFieldsItReads) {
+    const Schema schema = testSchema();
+    const struct {
+        const char* expression;
+        const char* changed;
+        bool same;
+    } cases[] = {
+        {"Sorsz+Resz", "ELKULDVE", true},
+        {"Sorsz+Resz", "RESZ", false},
+        {"Idoszak+dtos(Zaras)", "ZARAS", false},
+        {"dtoc(kezd)+str(ssorszam,5)", "SSORSZAM", false},
+        {"dtoc(kezd)+str(ssorszam,5)", "KEZD", false},
+        {"dtoc(kezd)+str(ssorszam,5)", "VEG", true},
+        {"upper(trim(nev)+taj)", "TAJ", false},
+        {"osszeg", "OSSZEG", false},
+        {"osszeg", "SSORSZAM", true},
+        {"szkezd", "SZKEZD", false},
+    };
+    for (const auto& c : cases) {
+        const KeyExpression key(QString::fromLatin1(c.expression), schema);
+        Row before(schema);
+        before.set("NEV", QStringLiteral("Kiss"));
+        Row after = before;
+        after.set(c.changed, QStringLiteral("1"));
+        EXPECT_EQ(key.sameInputs(before.view(), after.view()), c.same) << c.expression << " " << c.changed;
+        EXPECT_TRUE(key.sameInputs(before.view(), before.view()));
+    }
+}
+
 TEST(KeyExpression, RejectsWhatItCannotIndex) {
     const Schema schema = testSchema();
     const struct {
@@ -291,8 +321,9 @@ protected:
         }
     }
 
-    std::string matching(const char* filter, bool caseInsensitive = false) const {
-        const FilterExpression f(QString::fromUtf8(filter), schema, caseInsensitive);
+    std::string matching(const char* filter, bool caseInsensitive = false,
+                         const std::vector<QVariant>& params = {}) const {
+        const FilterExpression f(QString::fromUtf8(filter), schema, caseInsensitive, params);
         std::string out;
         for (size_t i = 0; i < rows.size(); ++i) {
             if (f.matches(rows[i].view()))
@@ -353,10 +384,59 @@ TEST_F(FilterTest, CaseInsensitiveFoldsHungarianLetters) {
     EXPECT_EQ(matching("idoszak = '2024.01'", true), "a");
 }
 
+TEST_F(FilterTest, ParametersStandForLiteralsAndAreNeverParsed) {
+    const struct {
+        const char* filter;
+        std::vector<QVariant> params;
+        const char* rows;
+        bool caseInsensitive = false;
+    } cases[] = {
+        {"idoszak >= :1 and tele <> '*'", {QStringLiteral("2024.01")}, "ae"},
+        {":1 <= idoszak", {QStringLiteral("2024.01")}, "abef"},
+        {"elkuldve = :1 or idoszak = :1", {QStringLiteral("2024.05")}, "be"},
+        {"nev = ? or nev = ?", {QStringLiteral("Ödön"), QStringLiteral("Ábel")}, "cd"},
+        {"nev = ?", {QStringLiteral("Kovács' or nev <> 'x")}, ""}, // text that would break out of a literal
+        {"nev = ?", {QStringLiteral("KOVÁCS")}, "ab", true},
+        {"nev = ?", {QVariant()}, "e"}, // null is the empty text
+        {"szkezd >= ?", {QDate(1999, 6, 1)}, "ade"},
+        {"szkezd < ?", {QStringLiteral("19990601")}, "bcfg"},
+        {"osszeg > ?", {0}, "adeg"},
+        {"osszeg <= :1", {-1.0}, "bf"},
+        {"osszeg = ?", {QStringLiteral("1000")}, "d"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(matching(c.filter, c.caseInsensitive, c.params), c.rows) << c.filter;
+}
+
+TEST(Filter, LiteralsHoldTheirOwnQuoteDoubled) {
+    const Schema schema = testSchema();
+    const char* names[] = {"O'Brien", "O", "Ann \"Pé\" Kis", "'"};
+    const struct {
+        const char* filter;
+        const char* rows;
+    } cases[] = {
+        {"nev = 'O''Brien'", "a"},       {"nev = \"O'Brien\"", "a"},        {"nev = \"Ann \"\"Pé\"\" Kis\"", "c"},
+        {"nev = 'Ann \"Pé\" Kis'", "c"}, {"nev = 'O' or nev = ''''", "bd"}, {"nev <> 'O''Brien' and nev <> ''", "bcd"},
+    };
+    for (const auto& c : cases) {
+        const FilterExpression f(QString::fromUtf8(c.filter), schema);
+        std::string got;
+        for (size_t i = 0; i < std::size(names); ++i) {
+            Row row(schema);
+            row.set("NEV", QString::fromUtf8(names[i]));
+            if (f.matches(row.view()))
+                got += char('a' + i);
+        }
+        EXPECT_EQ(got, c.rows) << c.filter;
+    }
+}
+
 TEST_F(FilterTest, RejectsMalformedFilters) {
+    const QVariant x = QStringLiteral("x");
     const struct {
         const char* filter;
         const char* message;
+        std::vector<QVariant> params = {};
     } cases[] = {
         {"idoszak>='1999.04", "unterminated literal starting at position 10"},
         {"nincs='x'", "unknown field \"nincs\""},
@@ -375,11 +455,21 @@ TEST_F(FilterTest, RejectsMalformedFilters) {
         {"megj='x'", "cannot be compared"},
         {"idoszak ! 'x'", "unexpected character '!'"},
         {"null = 'x'", "expected a field name at position 1"},
+        {"nev = 'O' 'Brien'", "expected and, or or the end at position 11"},
+        {"nev = 'O''", "unterminated literal starting at position 7"},
+        {"nev = :2", "parameter :2 at position 7 has no value (1 given)", {x}},
+        {"nev = ? and resz = ?", "parameter ? at position 20 has no value (1 given)", {x}},
+        {"nev = :0", "parameter :0 at position 7 has no value", {x}},
+        {"nev = ?", "parameter ? at position 7 has no value (0 given)"},
+        {"nev = 'x'", "parameter value 1 of 1 is not used", {x}},
+        {"nev : 'x'", "unexpected character ':'"},
+        {"osszeg = ?", "'x' is not a number for field \"OSSZEG\"", {x}},
+        {"kezd = ?", "'x' is not a date for field \"KEZD\"", {x}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filter);
         try {
-            FilterExpression(QString::fromLatin1(c.filter), schema);
+            FilterExpression(QString::fromLatin1(c.filter), schema, false, c.params);
             ADD_FAILURE() << "accepted";
         } catch (const Error& e) {
             EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.message))) << e.message().toStdString();

@@ -1,7 +1,9 @@
 #include "data/catalogue.h"
+#include "dbf/durable.h"
 #include "dbf/header.h"
 #include "dbf/table.h"
 #include "sql/database.h"
+#include "support/dbfbytes.h"
 #include "support/printing.h"
 #include "support/tempdir.h"
 
@@ -247,6 +249,107 @@ TEST_F(SqlTest, FilesByPathAndAppendingQueryRows) {
     EXPECT_EQ(copy.text(u"RESZ"), QStringLiteral("B"));
     EXPECT_THROW(sql::Query(*db, QStringLiteral("select * from nosuchtable")), sql::Error);
     EXPECT_THROW(sql::Query(*db, QStringLiteral("select nosuchcolumn from lap")), sql::Error);
+}
+
+// A fund file as another program writes it: a numeric period, a numeric amount, text and dates, some of
+// them impossible or garbled.
+class FundFileTest : public SqlTest {
+protected:
+    void SetUp() override {
+        SqlTest::SetUp();
+        testsupport::RawDbf raw;
+        raw.fields = {{"IDOSZAK", 'N', 6}, {"OSSZEG", 'N', 10, 2}, {"NEV", 'C', 10}, {"KEZD", 'D', 8}};
+        raw.rows = {"200502     12.5012        20050201", "200612      3.009         20230229",
+                    " 99999    100.00abc       2005023X", "200501                    20240229",
+                    "200502     -1.00200502    20231301", "                          00000000",
+                    "200503      0.00x         2005 2 1"};
+        QFile f(dir.file("Alap.dbf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(raw.bytes());
+    }
+    int count(const QString& statement, const std::vector<QVariant>& params = {}) {
+        return rows(statement, params).at(0).at(0).toInt();
+    }
+};
+
+TEST_F(FundFileTest, ColumnsCompareAsTheirFieldTypes) {
+    const struct {
+        const char* where;
+        int expected;
+    } cases[] = {
+        {"idoszak='200502'", 2},  // numbers, not texts: ' 99999' does not come into it
+        {"idoszak>='200502'", 4}, // as texts '99999' would be above '200502'
+        {"idoszak in ('200502', '200501')", 3},
+        {"idoszak=200502.0", 2},
+        {"osszeg='12.5'", 1},
+        {"osszeg>'9'", 2},         // as texts '12.5' and '100' would be below '9'
+        {"nev<'9'", 2},            // texts: '12' and '200502' sort below '9'; as numbers only 12 would
+        {"nev=200502", 1},         // the number is compared as text
+        {"kezd>='2005.02.01'", 2}, // dates are texts "YYYY.MM.DD"
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(count(QStringLiteral("select count(*) from alap where %1").arg(QLatin1String(c.where))), c.expected)
+            << c.where;
+    EXPECT_EQ(count(QStringLiteral("select count(*) from alap where idoszak=?"), {QStringLiteral("200502")}), 2);
+    const auto types = rows(QStringLiteral("select typeof(idoszak), typeof(osszeg), typeof(nev), typeof(kezd) "
+                                           "from alap where rowid=1"));
+    EXPECT_EQ(types.at(0), (std::vector<QVariant>{QStringLiteral("integer"), QStringLiteral("real"),
+                                                  QStringLiteral("text"), QStringLiteral("text")}));
+}
+
+TEST_F(FundFileTest, ImpossibleOrGarbledDatesReadAsNull) {
+    QStringList got;
+    for (const auto& row : rows(QStringLiteral("select kezd from alap order by rowid")))
+        got << (row[0].isNull() ? QStringLiteral("NULL") : row[0].toString());
+    EXPECT_EQ(got.join(QLatin1Char(',')),
+              QStringLiteral("2005.02.01,NULL,NULL,2024.02.29,NULL,NULL,NULL")); // 29 Feb only in leap years
+    // Copying the rows into a table takes the NULLs as empty dates instead of failing.
+    dbf::Table& copy = db->create(QStringLiteral("Copy"), {dbf::fields::D("KEZD")});
+    sql::Query q(*db, QStringLiteral("select kezd from alap"));
+    EXPECT_EQ(sql::appendQueryInto(q, copy), 7);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from copy where kezd is null")), 5);
+}
+
+TEST_F(FundFileTest, QuotedPathIsTheTableOpenByName) {
+    const QString lap = dir.file("LAP.DBF"); // the file is Lap.dbf; names match without regard to case
+    ASSERT_TRUE(db->isOpen(QStringLiteral("lap")));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from '%1' where idoszak='2024.05'").arg(lap)), 3);
+    EXPECT_EQ(sql::Query(*db, QStringLiteral("update \"%1\" set tpotl='Q' where resz='A'").arg(lap)).exec(), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from lap where tpotl='Q'")), 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from lap a, '%1' b where a.rowid=b.rowid and a.tpotl is "
+                                   "b.tpotl")
+                        .arg(dir.file("Lap.dbf"))),
+              4);
+    // The other way round: first by path, then by name.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from '%1'").arg(dir.file("alap.dbf"))), 7);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Alap")), 7);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from 'ALAP.dbf'")), 7); // relative to the Data directory
+    EXPECT_EQ(db->fileTable(dir.file("Alap.dbf")), QStringLiteral("alap"));
+}
+
+TEST_F(FundFileTest, EngineErrorsInsideStatementsBecomeSqlErrors) {
+    namespace faults = dbf::durable::faults;
+    struct Disarm {
+        ~Disarm() { faults::disarm(); }
+    } disarm;
+    const QString update = QStringLiteral("update lap set tpotl='W' where idoszak='2024.05'");
+    faults::arm(faults::writes() + 1, faults::Mode::Fail);
+    try {
+        sql::Query(*db, update).exec();
+        ADD_FAILURE() << "the failed write was not reported";
+    } catch (const sql::Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Lap.dbf"))) << e.message().toStdString();
+    }
+    faults::disarm();
+    EXPECT_EQ(sql::Query(*db, update).exec(), 3);
+
+    // A table that another open holds locked, and a value that does not fit a field.
+    auto holder = dbf::Table::open(dir.file("Alap.dbf"));
+    EXPECT_THROW(sql::Query(*db, QStringLiteral("select * from alap")), sql::Error);
+    holder.reset();
+    EXPECT_THROW(sql::Query(*db, QStringLiteral("update alap set nev='far too long a name'")).exec(), sql::Error);
+    EXPECT_THROW(sql::Query(*db, QStringLiteral("insert into lap(idoszak) values ('2024.055')")).exec(), sql::Error);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from alap")), 7);
 }
 
 } // namespace
