@@ -5,6 +5,7 @@
 #include "common/desktop.h"
 #include "common/kozos.h"
 #include "common/messages.h"
+#include "conventions.h"
 #include "data/contract.h"
 #include "data/reindex.h"
 #include "dbf/error.h"
@@ -28,6 +29,7 @@
 #include <QStatusTipEvent>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -69,12 +71,12 @@ Tfokep::Tfokep(Context& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ctx) 
     stripLayout->setContentsMargins(12, 6, 12, 6);
     m_ido = new QLabel(QStringLiteral("Elszámolási időszak:"), strip);
     m_ido->setObjectName(QStringLiteral("Ido"));
-    m_ido->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    conventions::redBold(m_ido);
     m_ido->setToolTip(QStringLiteral("Elszámolási időszak megmutatása"));
     m_ido->setStatusTip(m_ido->toolTip());
     m_id = new QLabel(strip);
     m_id->setObjectName(QStringLiteral("ID"));
-    m_id->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    conventions::redBold(m_id);
     m_id->setToolTip(QStringLiteral("Időszak"));
     m_id->setStatusTip(m_id->toolTip());
     m_id->setMinimumWidth(80);
@@ -90,16 +92,17 @@ Tfokep::Tfokep(Context& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ctx) 
     auto* bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("StatusBar1"));
     bar->setSizeGripEnabled(false);
-    const int widths[3] = {550, 550, 80};
+    // The hint and provider panels share the room equally; the provider panel is never narrower than its
+    // line, the hint panel gives way on a narrow screen, the date panel keeps its width.
     for (int i = 0; i < 3; ++i) {
         m_panels[i] = new QLabel(bar);
         m_panels[i]->setObjectName(QStringLiteral("Panel%1").arg(i));
-        m_panels[i]->setMinimumWidth(i == 2 ? widths[i] : 200);
+        m_panels[i]->setMinimumWidth(i == 2 ? 80 : 150);
         m_panels[i]->setFrameShape(QFrame::Panel);
         m_panels[i]->setFrameShadow(QFrame::Sunken);
         if (i == 2)
             m_panels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        bar->addPermanentWidget(m_panels[i], i == 2 ? 0 : widths[i]);
+        bar->addPermanentWidget(m_panels[i], i == 2 ? 0 : 1);
     }
     setStatusBar(bar);
     buildMenu();
@@ -120,6 +123,8 @@ void Tfokep::setStatus(int panel, const QString& text) {
     if (panel >= 0 && panel < 3) {
         m_panels[panel]->setText(text);
         m_panels[panel]->setToolTip(text); // the whole text when a narrow window cuts it
+        if (panel == 1)
+            m_panels[1]->setMinimumWidth(std::max(150, m_panels[1]->fontMetrics().horizontalAdvance(text) + 16));
     }
 }
 
@@ -304,9 +309,7 @@ void Tfokep::tvonalak1Click() {
 }
 
 void Tfokep::Tartalom1Click() {
-    const QString help = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/otthon.html"));
-    if (!ui::openExternal(QUrl::fromLocalFile(help)))
-        ui::error(QStringLiteral("A súgó nem nyitható meg: ") + QDir::toNativeSeparators(help));
+    conventions::openHelp();
 }
 
 void Tfokep::Kilps1Click() {
