@@ -9,6 +9,8 @@
 #include "data/contract.h"
 #include "data/reindex.h"
 #include "dbf/error.h"
+#include "masterdata/betegfel.h"
+#include "masterdata/szemelyfel.h"
 #include "passworddlg.h"
 #include "sql/database.h"
 #include "startup.h"
@@ -171,9 +173,9 @@ void Tfokep::buildMenu() {
     QMenu* adatok = sub(bar, "Adatok1", QStringLiteral("&Adatok"), QStringLiteral("Adatok"));
     QMenu* alap = sub(adatok, "Alapadatok1", QStringLiteral("&Alapadatok"), QStringLiteral("Alapadatok"));
     addItem(alap, "Szerzds1", QStringLiteral("&Szerződés"), QStringLiteral("Szerződés megtekintése"));
-    addItem(alap, "Orvosok1", QStringLiteral("&Orvosok"), QStringLiteral("Orvosok"));
-    addItem(alap, "Betegek1", QStringLiteral("&Betegek"), QStringLiteral("Betegek"));
-    addItem(alap, "Szakpolk1", QStringLiteral("Sza&kápolók"), QStringLiteral("Szakápolók"));
+    addItem(alap, "Orvosok1", QStringLiteral("&Orvosok"), QStringLiteral("Orvosok"), &Tfokep::Orvosok1Click);
+    addItem(alap, "Betegek1", QStringLiteral("&Betegek"), QStringLiteral("Betegek"), &Tfokep::Betegek1Click);
+    addItem(alap, "Szakpolk1", QStringLiteral("Sza&kápolók"), QStringLiteral("Szakápolók"), &Tfokep::Szakpolk1Click);
     addItem(alap, "BNOX1", QStringLiteral("B&NO X"), QStringLiteral("BNO kódok megtekintése"));
     addItem(alap, "Maradvnyok1", QStringLiteral("&Maradványok"), QStringLiteral("Maradványok kezelése"));
     addItem(adatok, "Elszmolsilapokrgztse1", QStringLiteral("&Elszámolási lapok rögzítése"),
@@ -256,6 +258,42 @@ bool Tfokep::event(QEvent* e) {
 }
 
 // ---------------------------------------------------------------- handlers
+
+QDialog* Tfokep::betegfel() {
+    if (!m_betegfel)
+        m_betegfel = new masterdata::Tbetegfel(m_ctx, this);
+    return m_betegfel;
+}
+
+QDialog* Tfokep::orvosfel() {
+    if (!m_orvosfel)
+        m_orvosfel = new masterdata::TOrvosfel(m_ctx, this);
+    return m_orvosfel;
+}
+
+QDialog* Tfokep::apolfel() {
+    if (!m_apolfel)
+        m_apolfel = new masterdata::TApolfel(m_ctx, this);
+    return m_apolfel;
+}
+
+void Tfokep::Betegek1Click() {
+    QCoreApplication::processEvents();
+    setStatus(0, QStringLiteral("Új beteg rögzítése"));
+    betegfel()->exec();
+}
+
+void Tfokep::Orvosok1Click() {
+    QCoreApplication::processEvents();
+    setStatus(0, QStringLiteral("Új orvos rögzítése"));
+    orvosfel()->exec();
+}
+
+void Tfokep::Szakpolk1Click() {
+    QCoreApplication::processEvents();
+    setStatus(0, QStringLiteral("Új szakápoló rögzítése"));
+    apolfel()->exec();
+}
 
 void Tfokep::Indexels1Click() {
     try {
