@@ -149,9 +149,10 @@ void Tbetegfel::ujClick() {
     m_generated.clear();
     m_azt->setReadOnly(false);
     m_btaj->setReadOnly(false);
-    enterGroup(true);
+    // Focus first: disabling the focused button would hand the focus to a field and run its exit rule.
     m_azt->setText(QStringLiteral("1"));
     m_azt->setFocus();
+    enterGroup(true);
 }
 
 void Tbetegfel::modosClick() {
@@ -175,8 +176,8 @@ void Tbetegfel::modosClick() {
     m_bcim->setText(beteg.text(u"CIME2"));
     m_bszhely->setText(beteg.text(u"SZULH"));
     m_bszido->setText(beteg.text(u"SZULI"));
-    enterGroup(false);
     m_bnev->setFocus();
+    enterGroup(false);
 }
 
 void Tbetegfel::torolClick() {
@@ -273,13 +274,18 @@ void Tbetegfel::reject() {
 // ---------------------------------------------------------------- field rules
 
 bool Tbetegfel::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut && m_group->isVisible()) {
+    if (event->type() == QEvent::FocusOut && m_group->isVisible() && !m_inExit) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         const QWidget* next = QApplication::focusWidget();
-        // Leaving for another window, a popup or the cancel button is no exit of the field.
+        // Leaving for another window, a popup or the cancel button is no exit of the field; Kész checks the
+        // birth date itself after the required fields.
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && next != m_bb2 && next &&
-            next->window() == this)
+            next->window() == this && !(watched == m_bszido && next == m_bb1)) {
+            // A rule that puts the focus back makes another field lose it: that is no exit of that field.
+            m_inExit = true;
             fieldExit(watched);
+            m_inExit = false;
+        }
     } else if (event->type() == QEvent::FocusIn && watched == m_bvaros) {
         bvarosEnter();
     } else if (event->type() == QEvent::KeyPress) {

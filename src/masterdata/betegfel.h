@@ -53,8 +53,9 @@ private:
     QComboBox* m_bnem = nullptr;
     QPushButton *m_bb1 = nullptr, *m_bb2 = nullptr;
     bool m_modify = false;
-    uint32_t m_recno = 0; // the row being changed
-    QString m_generated;  // the identifier generated for the patient being added, not yet saved
+    bool m_inExit = false; // a field's exit rule is running
+    uint32_t m_recno = 0;  // the row being changed
+    QString m_generated;   // the identifier generated for the patient being added, not yet saved
 };
 
 } // namespace masterdata

@@ -115,8 +115,8 @@ void TSzemelyfel::ujClick() {
     m_modify = false;
     m_recno = 0;
     m_key->setReadOnly(false);
+    m_key->setFocus(); // before the focused button is disabled
     enterPanel(true);
-    m_key->setFocus();
 }
 
 void TSzemelyfel::modosClick() {
@@ -135,8 +135,8 @@ void TSzemelyfel::modosClick() {
     m_key->setReadOnly(true);
     m_key->setText(table.text(m_spec.keyField));
     m_name->setText(table.text(m_spec.nameField));
-    enterPanel(false);
     m_name->setFocus();
+    enterPanel(false);
 }
 
 void TSzemelyfel::torolClick() {
@@ -218,8 +218,9 @@ bool TSzemelyfel::eventFilter(QObject* watched, QEvent* event) {
         !m_key->isReadOnly()) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         const QWidget* next = QApplication::focusWidget();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && next != m_bb2 && next &&
-            next->window() == this && !kozos::tajjo(m_key->text())) {
+        // Kész checks the TAJ itself; Mégse leaves without a check.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && next != m_bb2 && next != m_bb1 &&
+            next && next->window() == this && !kozos::tajjo(m_key->text())) {
             ui::warning(kNemLetezoTaj);
             m_key->setFocus();
         }

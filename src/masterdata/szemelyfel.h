@@ -50,6 +50,7 @@ private:
     QLineEdit *m_key = nullptr, *m_name = nullptr;
     QPushButton *m_bb1 = nullptr, *m_bb2 = nullptr;
     bool m_modify = false;
+    bool m_inExit = false; // the key's exit rule is running
     uint32_t m_recno = 0;
 };
 
