@@ -8,6 +8,7 @@
 #include "tablemodel.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -96,7 +97,7 @@ GridFrame::GridFrame(FrameKind kind, sql::Database& db, const Context* ctx, QWid
         m_model->setTitleStyle(QColor(0xFF, 0xE0, 0x40), true);
         // Yellow titles need a dark ground to be read.
         m_grid->horizontalHeader()->setStyleSheet(
-            QStringLiteral("QHeaderView::section { background-color: #24466e; padding: 2px 4px;"
+            QStringLiteral("QHeaderView::section { background-color: #3a3a3a; padding: 2px 4px;"
                            " border: 0; border-right: 1px solid #5a7d9a; }"));
     }
     m_grid->setModel(m_model);
@@ -109,6 +110,16 @@ GridFrame::GridFrame(FrameKind kind, sql::Database& db, const Context* ctx, QWid
     m_grid->horizontalHeader()->setHighlightSections(false);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->setAlternatingRowColors(false);
+    // Columns as wide as their field holds (within reason) or their title needs.
+    const QFontMetrics fm = m_grid->fontMetrics();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const FrameColumn& column = m_model->column(c);
+        const int field = column.lookup ? -1 : m_table.fieldIndex(column.field);
+        const int chars = field < 0 ? 25 : std::min(m_table.schema().at(field).width, 30);
+        const int text = fm.horizontalAdvance(QString(chars, u'n'));
+        const int title = fm.horizontalAdvance(column.title) * 6 / 5 + 24; // bold
+        m_grid->horizontalHeader()->resizeSection(c, std::max({text, title, 40}));
+    }
     m_grid->installEventFilter(this);
     layout->addWidget(m_grid, 1);
 
@@ -125,6 +136,11 @@ GridFrame::~GridFrame() = default;
 
 void GridFrame::setColumnTitle(int column, const QString& title) {
     m_model->setTitle(column, title);
+    QFont bold = m_grid->horizontalHeader()->font();
+    bold.setBold(true);
+    const int needed = QFontMetrics(bold).horizontalAdvance(title) + 24;
+    if (m_grid->horizontalHeader()->sectionSize(column) < needed)
+        m_grid->horizontalHeader()->resizeSection(column, needed);
 }
 
 QString GridFrame::shownText() const {
