@@ -1,9 +1,13 @@
 #include "messagebox.h"
 
+#include "conventions.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -37,7 +41,7 @@ QString title(Kind kind) {
     case Kind::Plain:
         break;
     }
-    return QApplication::applicationDisplayName();
+    return QString::fromUtf8(conventions::kApplicationTitle);
 }
 
 QMessageBox::Icon icon(Kind kind) {
@@ -63,6 +67,14 @@ void prepare(QMessageBox& box, Kind kind, const QString& text) {
     box.setTextFormat(Qt::PlainText);
     box.setText(displayText(text));
     box.setWindowModality(Qt::ApplicationModal);
+    // Wide enough for its caption, which a window manager would otherwise cut.
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 140;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount()); // the layout owns it
+    }
 }
 
 } // namespace
@@ -72,6 +84,7 @@ void WidgetMessenger::show(Kind kind, const QString& text) {
     prepare(box, kind, text);
     box.setStandardButtons(QMessageBox::Ok);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    conventions::buttonLook(box.button(QMessageBox::Ok));
     box.exec();
 }
 
@@ -90,6 +103,8 @@ bool WidgetMessenger::ask(const QString& text, QMessageBox::Icon icon) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Igen"));
     box.button(QMessageBox::No)->setText(QStringLiteral("Nem"));
+    conventions::buttonLook(box.button(QMessageBox::Yes));
+    conventions::buttonLook(box.button(QMessageBox::No));
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
