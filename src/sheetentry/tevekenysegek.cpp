@@ -3,7 +3,7 @@
 #include "data/context.h"
 #include "helyzet.h"
 #include "kodlistak.h"
-#include "widgetparts.h"
+#include "masterdata/viewparts.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

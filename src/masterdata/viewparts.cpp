@@ -1,4 +1,4 @@
-#include "widgetparts.h"
+#include "viewparts.h"
 
 #include <QPushButton>
 #include <QWidget>
