@@ -1,4 +1,4 @@
-#include "tevekenysegek.h"
+#include "tevval.h"
 
 #include "data/context.h"
 #include "helyzet.h"

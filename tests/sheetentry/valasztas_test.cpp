@@ -1,6 +1,6 @@
 #include "app/widgettest.h"
 #include "data/context.h"
-#include "sheetentry/tevekenysegek.h"
+#include "sheetentry/tevval.h"
 #include "sheetentry/valasztas.h"
 
 #include <QListWidget>
