@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace masterdata {
 
 QString shownValue(const dbf::Table& table, const QString& field) {
@@ -24,11 +26,11 @@ QString shownValue(const dbf::Table& table, const QString& field) {
 RecordPanel::RecordPanel(const QString& title, dbf::Table& table, QWidget* parent)
     : QGroupBox(title, parent), m_table(table) {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(6, 4, 6, 4);
-    outer->setSpacing(3);
+    outer->setContentsMargins(6, 2, 6, 4);
+    outer->setSpacing(2);
     m_grid = new QGridLayout;
     m_grid->setHorizontalSpacing(6);
-    m_grid->setVerticalSpacing(3);
+    m_grid->setVerticalSpacing(2);
     outer->addLayout(m_grid);
     outer->addStretch();
 }
@@ -39,18 +41,26 @@ void RecordPanel::addNavigator() {
 }
 
 void RecordPanel::addLine(const QString& caption, const std::vector<Field>& fields) {
+    if (fields.empty()) { // a heading over the lines below it
+        m_grid->addWidget(new QLabel(caption, this), m_lines++, 0, 1, 2);
+        return;
+    }
     m_grid->addWidget(new QLabel(caption, this), m_lines, 0);
     auto* row = new QHBoxLayout;
     row->setSpacing(4);
     for (const auto& [label, field] : fields) {
-        if (!label.isEmpty())
-            row->addWidget(new QLabel(label, this));
+        if (!label.isEmpty()) {
+            auto* sub = new QLabel(label, this);
+            sub->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+            row->addWidget(sub);
+        }
         auto* edit = new QLineEdit(this);
         edit->setObjectName(field);
         edit->setReadOnly(true);
         edit->setFocusPolicy(Qt::ClickFocus);
         const int width = m_table.fieldIndex(field) >= 0 ? m_table.schema().at(m_table.fieldIndex(field)).width : 8;
-        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (std::min(width, 30) + 2) + 8);
+        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (std::clamp(width, 3, 10) + 1) + 8);
+        edit->setMinimumHeight(edit->fontMetrics().height() + 4);
         row->addWidget(edit, width > 12 ? 1 : 0);
         m_edits.emplace_back(field, edit);
     }

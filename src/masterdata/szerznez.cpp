@@ -80,6 +80,7 @@ Tszerzmut::Tszerzmut(Context& ctx, QWidget* mainWindow) : QDialog(mainWindow), m
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->verticalHeader()->setFixedWidth(14);
     m_grid->horizontalHeader()->setHighlightSections(false);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents); // a few rows only
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { contractRowChanged(current.row()); });
     auto* szerzLayout = new QVBoxLayout(szerzkep);
@@ -94,15 +95,16 @@ Tszerzmut::Tszerzmut(Context& ctx, QWidget* mainWindow) : QDialog(mainWindow), m
     m_szolg->addLine(u8("Szerződésszám"), {f("SZSZAM")});
     m_szolg->addLine(u8("Finanszírozási kód"), {f("FINKOD")});
     m_szolg->addLine(u8("Vizitszámok"), {});
-    m_szolg->addLine(u8("Normatív összes vizit"),
-                     {f("NORMVIZ"), f("APTVIZ", "szakápolási vizit"), f("SZAKTVIZ", "szakirányú")});
-    m_szolg->addLine(u8("Pót összes vizit"),
-                     {f("POTVIZ"), f("PAPVIZ", "szakápolási vizit"), f("PSZAKVIZ", "szakirányú")});
+    m_szolg->addLine(u8("Normatív összes vizit"), {f("NORMVIZ")});
+    m_szolg->addLine(QString(), {f("APTVIZ", "szakápolási vizit"), f("SZAKTVIZ", "szakirányú")});
+    m_szolg->addLine(u8("Pót összes vizit"), {f("POTVIZ")});
+    m_szolg->addLine(QString(), {f("PAPVIZ", "szakápolási vizit"), f("PSZAKVIZ", "szakirányú")});
     m_szolg->addLine(u8("Összes havi vizit"), {f("TERVVIZ")});
     m_szolg->markRed(QStringLiteral("TERVVIZ"));
     m_szolg->addLine(u8("Kapacitást meghatározó létszámok"), {});
-    m_szolg->addLine(u8("Diplomás ápoló"), {f("DIPL"), f("D_OKT", "Diplomás Eü.szakoktató"), f("MENTO", "Mentőtiszt")});
-    m_szolg->addLine(u8("Szakápoló"), {f("SZAKAP"), f("GYOGYT", "Gyógytornász"), f("LOGOP", "Logopédus")});
+    m_szolg->addLine(u8("Diplomás ápoló"), {f("DIPL"), f("D_OKT", "Diplomás Eü.szakoktató")});
+    m_szolg->addLine(u8("Mentőtiszt"), {f("MENTO"), f("SZAKAP", "Szakápoló")});
+    m_szolg->addLine(u8("Gyógytornász"), {f("GYOGYT"), f("LOGOP", "Logopédus")});
     m_szolg->addLine(u8("Fizioterápiás asszisztens"), {f("FIZIO"), f("OSSZD", "Összes dolgozó")});
     m_szolg->markRed(QStringLiteral("OSSZD"));
 
@@ -115,13 +117,13 @@ Tszerzmut::Tszerzmut(Context& ctx, QWidget* mainWindow) : QDialog(mainWindow), m
     dolg->addLine(u8("Szerződés kezdete"), {f("KEZD"), f("VEG", "vége")});
     dolg->addLine(u8("Dolgozó TAJ száma és neve"), {f("TAJ"), f("NEV")});
     dolg->addLine(u8("Születési hely és idő"), {f("SZHELY"), f("SZIDO")});
-    dolg->addLine(u8("Szakképesítés megnevezése"),
-                  {f("SZAKA", "A:"), f("SZAKB1", "B1:"), f("SZAKB2", "B2:"), f("SZAKBR", "BR:")});
+    dolg->addLine(u8("Szakképesítés megnevezése"), {f("SZAKA", "A:"), f("SZAKB1", "B1:")});
+    dolg->addLine(QString(), {f("SZAKB2", "B2:"), f("SZAKBR", "BR:")});
     dolg->addLine(u8("Tevékenység típusa"), {f("TEVA", "szakáp.:"), f("TEVSZ", "szakir.:")});
     dolg->addLine(u8("Heti óraszám"), {f("SZAKAPO", "szakáp.:"), f("SZAKIRO", "szakir.:"), f("OSSZO", "össz:")});
     dolg->addLine(u8("Foglalkoztatás minősége"), {f("FOGLMIN")});
-    dolg->addLine(u8("Más foglalkoztatói munkaviszony"),
-                  {f("MASFOGL"), f("MASHOL", "hol:"), f("HETIO", "heti munkaidő")});
+    dolg->addLine(u8("Más foglalkoztatói munkaviszony"), {f("MASFOGL"), f("MASHOL", "hol:")});
+    dolg->addLine(QString(), {f("HETIO", "heti munkaidő")});
 
     auto* terul = new RecordPanel(u8("Területi ellátási adatok"), db.table(QStringLiteral("Terulet")), this);
     terul->setObjectName(QStringLiteral("terulkep1"));
@@ -149,23 +151,26 @@ Tszerzmut::Tszerzmut(Context& ctx, QWidget* mainWindow) : QDialog(mainWindow), m
     auto* kilep = namedButton(this, "kilep", u8("Kilépés"), u8("Visszalépés a főmenübe"));
     connect(kilep, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(szerzkep, 1);
-    top->addWidget(m_szolg);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(dolg, 3);
+    // Two columns: the periods, their staff and sites on the left; the figures and areas on the right.
+    auto* left = new QVBoxLayout;
+    left->addWidget(szerzkep, 1);
+    left->addWidget(dolg);
+    left->addWidget(thely);
     auto* right = new QVBoxLayout;
+    right->addWidget(m_szolg);
     right->addWidget(terul);
-    right->addWidget(thely);
-    bottom->addLayout(right, 2);
+    right->addStretch();
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(kilep);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top, 1);
-    layout->addLayout(bottom, 1);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addLayout(columns, 1);
     layout->addLayout(buttons);
-    setFixedSize(1000, 690);
+    setFixedSize(1000, 680);
 
     connect(qApp, &QApplication::focusChanged, this, &Tszerzmut::focusMoved);
 }
