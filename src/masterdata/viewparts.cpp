@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QWidget>
+#include <algorithm>
 
 QPushButton* namedButton(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
     auto* b = new QPushButton(caption, parent);
@@ -15,6 +16,7 @@ QPushButton* namedButton(QWidget* parent, const char* name, const QString& capti
         b->setStatusTip(hint);
     }
     b->setAutoDefault(false);
+    b->setMinimumWidth(std::max(88, b->sizeHint().width()));
     return b;
 }
 

@@ -1,5 +1,6 @@
 #include "common/messages.h"
 #include "data/catalogue.h"
+#include "dbf/durable.h"
 #include "dbf/table.h"
 #include "masterdata/maradvanyrules.h"
 #include "support/tempdir.h"
@@ -81,6 +82,26 @@ TEST_F(MaradvanyRulesTest, AddsOnePerPeriodAndModifiesOnlyTheAmount) {
     EXPECT_EQ(rows(), QStringList({QStringLiteral("9876 2024.03 777"), QStringLiteral("9876 2024.04 250")}));
     EXPECT_EQ(messages.messages().front(), question);
     EXPECT_EQ(messages.pendingAnswers(), 0u);
+}
+
+// A post the disk refuses is reported, leaves the panel open and the table as it was; a retry then saves.
+TEST_F(MaradvanyRulesTest, FailedPostIsReportedAndLosesNothing) {
+    namespace faults = dbf::durable::faults;
+    messages.answer({true, true});
+    faults::resetCount();
+    faults::arm(1, faults::Mode::Fail);
+    const Outcome failed =
+        maradvany::kesz(*maradv, QStringLiteral("9876"), false, QStringLiteral("2024.04"), QStringLiteral("250"));
+    faults::disarm();
+    EXPECT_EQ(failed, Outcome::Stay);
+    ASSERT_EQ(messages.messages().size(), 2u);
+    EXPECT_EQ(messages.messages().back().kind, ui::Kind::Error);
+    EXPECT_EQ(maradv->state(), dbf::Table::State::Browse);
+    EXPECT_EQ(rows(), QStringList({QStringLiteral("1111 2024.03 5000")}));
+
+    EXPECT_EQ(maradvany::kesz(*maradv, QStringLiteral("9876"), false, QStringLiteral("2024.04"), QStringLiteral("250")),
+              Outcome::Saved);
+    EXPECT_EQ(rows(), QStringList({QStringLiteral("1111 2024.03 5000"), QStringLiteral("9876 2024.04 250")}));
 }
 
 TEST_F(MaradvanyRulesTest, DeleteAsksPacksAndIgnoresAnEmptyTable) {
