@@ -15,7 +15,7 @@
 TBcsop::TBcsop(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Bcsop"));
     setWindowTitle(QStringLiteral("Betegségcsoport"));
-    setToolTip(QStringLiteral("A betegségcsoport kiválasztása"));
+    setStatusTip(QStringLiteral("A betegségcsoport kiválasztása"));
     fixedDialog(this);
 
     auto* label = new QLabel(QStringLiteral("Betegségcsoport"), this);

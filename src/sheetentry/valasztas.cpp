@@ -13,7 +13,7 @@
 Tvalasz::Tvalasz(const Context& ctx, QWidget* form) : QDialog(form), m_ctx(ctx), m_form(form) {
     setObjectName(QStringLiteral("valasz"));
     setWindowTitle(QStringLiteral("Választás"));
-    setToolTip(QStringLiteral("Segítség a kódokhoz"));
+    setStatusTip(QStringLiteral("Segítség a kódokhoz"));
     fixedDialog(this);
 
     m_list = new QListWidget(this);
