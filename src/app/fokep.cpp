@@ -10,7 +10,10 @@
 #include "data/reindex.h"
 #include "dbf/error.h"
 #include "masterdata/betegfel.h"
+#include "masterdata/bnonezes.h"
+#include "masterdata/maradvany.h"
 #include "masterdata/szemelyfel.h"
+#include "masterdata/szerznez.h"
 #include "passworddlg.h"
 #include "sql/database.h"
 #include "startup.h"
@@ -173,12 +176,14 @@ void Tfokep::buildMenu() {
 
     QMenu* adatok = sub(bar, "Adatok1", QStringLiteral("&Adatok"), QStringLiteral("Adatok"));
     QMenu* alap = sub(adatok, "Alapadatok1", QStringLiteral("&Alapadatok"), QStringLiteral("Alapadatok"));
-    addItem(alap, "Szerzds1", QStringLiteral("&Szerződés"), QStringLiteral("Szerződés megtekintése"));
+    addItem(alap, "Szerzds1", QStringLiteral("&Szerződés"), QStringLiteral("Szerződés megtekintése"),
+            &Tfokep::Szerzds1Click);
     addItem(alap, "Orvosok1", QStringLiteral("&Orvosok"), QStringLiteral("Orvosok"), &Tfokep::Orvosok1Click);
     addItem(alap, "Betegek1", QStringLiteral("&Betegek"), QStringLiteral("Betegek"), &Tfokep::Betegek1Click);
     addItem(alap, "Szakpolk1", QStringLiteral("Sza&kápolók"), QStringLiteral("Szakápolók"), &Tfokep::Szakpolk1Click);
-    addItem(alap, "BNOX1", QStringLiteral("B&NO X"), QStringLiteral("BNO kódok megtekintése"));
-    addItem(alap, "Maradvnyok1", QStringLiteral("&Maradványok"), QStringLiteral("Maradványok kezelése"));
+    addItem(alap, "BNOX1", QStringLiteral("B&NO X"), QStringLiteral("BNO kódok megtekintése"), &Tfokep::BNOX1Click);
+    addItem(alap, "Maradvnyok1", QStringLiteral("&Maradványok"), QStringLiteral("Maradványok kezelése"),
+            &Tfokep::Maradvnyok1Click);
     addItem(adatok, "Elszmolsilapokrgztse1", QStringLiteral("&Elszámolási lapok rögzítése"),
             QStringLiteral("Elszámolási lapok rögzítése"));
 
@@ -294,6 +299,23 @@ void Tfokep::Szakpolk1Click() {
     QCoreApplication::processEvents();
     setStatus(0, QStringLiteral("Új szakápoló rögzítése"));
     apolfel()->exec();
+}
+
+void Tfokep::Szerzds1Click() {
+    QCoreApplication::processEvents();
+    Tszerzmut::Szerzds1Click(m_ctx, this);
+}
+
+void Tfokep::BNOX1Click() {
+    QCoreApplication::processEvents();
+    setStatus(0, QStringLiteral("BNO törzs megnézése"));
+    Tbnonez::BNOX1Click(m_ctx, this);
+}
+
+void Tfokep::Maradvnyok1Click() {
+    QCoreApplication::processEvents();
+    setStatus(0, QStringLiteral("Maradványok megnézése"));
+    Tmaradfel::Maradvnyok1Click(m_ctx, this);
 }
 
 void Tfokep::Indexels1Click() {

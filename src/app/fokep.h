@@ -39,6 +39,9 @@ public:
     void Orvosok1Click();
     void Betegek1Click();
     void Szakpolk1Click();
+    void Szerzds1Click();
+    void BNOX1Click();
+    void Maradvnyok1Click();
     void Indexels1Click();
     void Elszmolsiidszakbellts1Click();
     void Jelszmdosts1Click();

@@ -240,7 +240,9 @@ TEST_F(StartupTest, MenuCaptionsHintsAndStates) {
         {"Betegek1", "&Betegek", "Betegek", true, true},
         {"Orvosok1", "&Orvosok", "Orvosok", true, true},
         {"Szakpolk1", "Sza&kápolók", "Szakápolók", true, true},
-        {"Maradvnyok1", "&Maradványok", "Maradványok kezelése", false, true},
+        {"Szerzds1", "&Szerződés", "Szerződés megtekintése", true, true},
+        {"BNOX1", "B&NO X", "BNO kódok megtekintése", true, true},
+        {"Maradvnyok1", "&Maradványok", "Maradványok kezelése", true, true},
         {"Elszmolsilapokrgztse1", "&Elszámolási lapok rögzítése", "Elszámolási lapok rögzítése", false, true},
         {"Felbonts1", "&Felbontás", "Felbontás beállítása", false, false},
         {"Ejelentshezlistamegtekints1", "E-&jelentéshez lista megtekintés", "", false, false},
@@ -339,6 +341,29 @@ TEST_F(StartupTest, MasterDataWindowsOpenFromTheMenuAndKeepTheirPlace) {
             EXPECT_EQ(seen, QString::fromUtf8(it.caption));
         }
         EXPECT_EQ(window->status(0), QString::fromUtf8(it.status));
+    }
+}
+
+TEST_F(StartupTest, ContractBnoAndRemainderViewsOpenFromTheMenu) {
+    testsupport::writeFundFiles(data());
+    ASSERT_EQ(start(), startup::Result::Run);
+    const struct {
+        const char *item, *captionEnd, *status;
+    } items[] = {
+        {"Szerzds1", " szerződéses adatai", ""},
+        {"BNOX1", "BNO törzs megnézése", "BNO törzs megnézése"},
+        {"Maradvnyok1", "Maradvány megjelenítése", "Maradványok megnézése"},
+    };
+    for (const auto& it : items) {
+        window->setStatus(0, QString());
+        QString seen;
+        widgettest::onModalWhenShown([&seen](QWidget* w) {
+            seen = w->windowTitle();
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        window->menuAction(QString::fromLatin1(it.item))->trigger();
+        EXPECT_TRUE(seen.endsWith(QString::fromUtf8(it.captionEnd))) << it.item << ": " << seen.toStdString();
+        EXPECT_EQ(window->status(0), QString::fromUtf8(it.status)) << it.item;
     }
 }
 
