@@ -4,6 +4,7 @@
 #include "durable.h"
 #include "error.h"
 #include "files.h"
+#include "headercheck.h"
 #include "index.h"
 #include "mdx.h"
 #include "transaction.h"
@@ -129,6 +130,7 @@ void Table::load() {
     } catch (const Error& e) {
         throw Error(QStringLiteral("%1: %2").arg(QFileInfo(m_path).fileName(), e.message()));
     }
+    m_readOnlyReason = headerDisagreement(std::string_view(head.data(), head.size()), m_header);
     const size_t recLen = m_header.recordLength;
     const size_t dataStart = m_header.headerLength;
     const size_t available = fileSize > dataStart ? fileSize - dataStart : 0;
