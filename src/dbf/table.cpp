@@ -618,6 +618,7 @@ void Table::setIndexFlags() {
 }
 
 void Table::setActiveTag(const QString& name) {
+    settlePending();
     if (name.trimmed().isEmpty()) {
         m_activeTag = -1;
     } else {
@@ -842,21 +843,27 @@ void Table::seekVisible(bool forward, bool fromEnd) {
     }
 }
 
-void Table::first() {
-    if (m_state != State::Browse)
+void Table::settlePending() {
+    if (m_state == State::Browse)
+        return;
+    if (m_modified)
+        post(); // on failure the edit stays, and the cursor does not move
+    else
         cancel();
+}
+
+void Table::first() {
+    settlePending();
     seekVisible(true, true);
 }
 
 void Table::last() {
-    if (m_state != State::Browse)
-        cancel();
+    settlePending();
     seekVisible(false, true);
 }
 
 void Table::next() {
-    if (m_state != State::Browse)
-        post();
+    settlePending();
     if (m_recno == 0) {
         m_eof = true;
         return;
@@ -865,8 +872,7 @@ void Table::next() {
 }
 
 void Table::prior() {
-    if (m_state != State::Browse)
-        post();
+    settlePending();
     if (m_recno == 0) {
         m_bof = true;
         return;
@@ -887,10 +893,9 @@ bool Table::isEmpty() const {
 }
 
 bool Table::gotoBookmark(uint32_t recno) {
+    settlePending();
     if (!visible(recno))
         return false;
-    if (m_state != State::Browse)
-        cancel();
     m_recno = recno;
     m_eof = m_bof = false;
     return true;
@@ -929,6 +934,7 @@ void Table::append() {
         cancel();
     m_buffer.assign(m_header.recordLength, ' ');
     m_state = State::Insert;
+    m_modified = false;
 }
 
 void Table::edit() {
@@ -939,6 +945,7 @@ void Table::edit() {
     const RecordView rec = record(m_recno);
     m_buffer.assign(rec.data(), rec.data() + m_header.recordLength);
     m_state = State::Edit;
+    m_modified = false;
 }
 
 void Table::setValue(QStringView fieldName, const QVariant& value) {
@@ -950,6 +957,7 @@ void Table::setValue(int field, const QVariant& value) {
         edit();
     const FieldDef& f = schema().at(field);
     writeField(m_buffer.data() + f.offset, f, value);
+    m_modified = true;
 }
 
 uint32_t Table::appendBytes(const char* bytes) {
@@ -1006,6 +1014,7 @@ void Table::post() {
         replaceRow(m_recno, m_buffer.data());
     }
     m_state = State::Browse;
+    m_modified = false;
 }
 
 void Table::updateRecord(uint32_t recno, const std::vector<std::pair<int, QVariant>>& values) {
@@ -1050,6 +1059,7 @@ uint32_t Table::insertRecord(const std::vector<QVariant>& values) {
 
 void Table::cancel() {
     m_state = State::Browse;
+    m_modified = false;
     m_buffer.clear();
 }
 
@@ -1084,15 +1094,33 @@ namespace {
 struct Criterion {
     int field;
     FieldType type;
-    std::string bytes; // expected bytes (character: trimmed text; date: YYYYMMDD)
+    std::string bytes; // expected bytes (character: the text, trailing blanks kept; date: YYYYMMDD)
     QString folded;    // lower-case text for case-insensitive matching
     double number = 0;
     bool blank = false;
+    bool impossible = false; // a value no row can hold (text that is not a number for a numeric field)
 };
+
+bool numberOf(const QVariant& v, double& out) {
+    bool ok = false;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        out = v.toDouble(&ok);
+        return ok;
+    default:
+        out = v.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        return ok;
+    }
+}
 
 } // namespace
 
-bool Table::locate(const QString& fieldNames, const std::vector<QVariant>& values, LocateOptions options) {
+uint32_t Table::findFirst(const QString& fieldNames, const std::vector<QVariant>& values, LocateOptions options) {
     const QStringList names = fieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (names.isEmpty() || size_t(names.size()) != values.size())
         throw Error(
@@ -1107,21 +1135,31 @@ bool Table::locate(const QString& fieldNames, const std::vector<QVariant>& value
         c.type = f.type;
         const QVariant& v = values[size_t(i)];
         c.blank = v.isNull() || v.toString().trimmed().isEmpty();
+        if (c.blank) {
+            criteria.push_back(std::move(c));
+            continue;
+        }
         if (f.type == FieldType::Date) {
             std::string d(8, ' ');
-            if (!c.blank)
-                writeField(d.data(), FieldDef{f.name, FieldType::Date, 8, 0, 0, false}, v);
+            writeField(d.data(), FieldDef{f.name, FieldType::Date, 8, 0, 0, false}, v);
             c.bytes = d;
         } else if (f.type == FieldType::Numeric || f.type == FieldType::Float) {
-            c.number = v.toDouble();
+            c.impossible = !numberOf(v, c.number);
         } else {
             QString t = v.toString();
-            while (t.endsWith(QLatin1Char(' ')))
-                t.chop(1);
-            c.bytes = cp852::encode(t);
+            // Trailing blanks are not content in an exact match, but a partial key keeps them.
+            if (!partial) {
+                while (t.endsWith(QLatin1Char(' ')))
+                    t.chop(1);
+            }
+            c.impossible = !cp852::encodeExact(t, c.bytes);
             c.folded = t.toLower();
         }
         criteria.push_back(std::move(c));
+    }
+    for (const Criterion& c : criteria) {
+        if (c.impossible)
+            return 0;
     }
     const auto matches = [&](const RecordView& rec) {
         for (const Criterion& c : criteria) {
@@ -1145,54 +1183,82 @@ bool Table::locate(const QString& fieldNames, const std::vector<QVariant>& value
                     return false;
                 break;
             default: {
-                const std::string_view t = codec::trimmed(raw, c.type);
-                if (caseless) {
-                    const QString text = cp852::decode(t).toLower();
-                    if (partial ? !text.startsWith(c.folded) : text != c.folded)
+                if (partial) {
+                    if (caseless ? !cp852::decode(raw).toLower().startsWith(c.folded)
+                                 : raw.substr(0, c.bytes.size()) != c.bytes)
                         return false;
-                } else if (partial) {
-                    if (t.substr(0, c.bytes.size()) != c.bytes)
-                        return false;
-                } else if (t != c.bytes) {
-                    return false;
+                    break;
                 }
+                const std::string_view t = codec::trimmed(raw, c.type);
+                if (caseless ? cp852::decode(t).toLower() != c.folded : t != c.bytes)
+                    return false;
             }
             }
         }
         return true;
     };
-    if (m_state != State::Browse)
-        cancel();
-    // Walk in the current order so that the first match is the one the user sees first.
-    const uint32_t saved = m_recno;
-    const bool savedEof = m_eof, savedBof = m_bof;
-    seekVisible(true, true);
-    while (m_recno != 0 && !m_eof) {
-        if (matches(record(m_recno)))
-            return true;
-        seekVisible(true, false);
+    const auto accept = [&](uint32_t r) { return visible(r) && matches(record(r)); };
+    OrderedIndex* index = activeIndex();
+    if (!index) {
+        const uint32_t count = recordCount();
+        for (uint32_t r = 1; r <= count; ++r) {
+            if (accept(r))
+                return r;
+        }
+        return 0;
     }
-    m_recno = saved;
-    m_eof = savedEof;
-    m_bof = savedBof;
-    return false;
+    // The located fields lead the active tag's key: only the rows under that key prefix can match.
+    const KeyExpression* expr = tagExpression(activeTag());
+    const QStringList parts = expr->text().split(QLatin1Char('+'));
+    bool seek = !caseless && expr->type() == KeyType::Character && parts.size() >= names.size() &&
+                (!partial || names.size() == 1);
+    std::string prefix;
+    for (qsizetype i = 0; seek && i < names.size(); ++i) {
+        const Criterion& c = criteria[size_t(i)];
+        seek = !c.blank && c.type == FieldType::Character && schema().indexOf(parts[i].trimmed()) == c.field;
+        if (!seek)
+            break;
+        prefix += c.bytes;
+        if (i + 1 < names.size())
+            prefix.resize(prefix.size() + size_t(schema().at(c.field).width) - c.bytes.size(), ' ');
+    }
+    if (seek && prefix.size() <= size_t(expr->length())) {
+        for (const uint32_t r : seekAll(activeTag(), prefix)) {
+            if (accept(r))
+                return r;
+        }
+        return 0;
+    }
+    // Otherwise one walk in the tag's order, so that the first match is the one the user sees first.
+    OrderedIndex::Pos pos;
+    for (bool ok = index->first(pos); ok; ok = index->next(pos)) {
+        if (accept(index->at(pos)))
+            return index->at(pos);
+    }
+    return 0;
+}
+
+bool Table::locate(const QString& fieldNames, const std::vector<QVariant>& values, LocateOptions options) {
+    settlePending();
+    const uint32_t found = findFirst(fieldNames, values, options);
+    if (found == 0)
+        return false;
+    m_recno = found;
+    m_eof = m_bof = false;
+    return true;
 }
 
 QVariant Table::lookup(const QString& fieldNames, const std::vector<QVariant>& values, const QString& resultField) {
-    const uint32_t saved = m_recno;
-    const bool savedEof = m_eof, savedBof = m_bof;
-    QVariant result;
-    if (locate(fieldNames, values))
-        result = value(resultField);
-    m_recno = saved;
-    m_eof = savedEof;
-    m_bof = savedBof;
-    return result;
+    settlePending();
+    const int field = requireField(resultField);
+    const uint32_t found = findFirst(fieldNames, values, 0);
+    return found ? record(found).value(field) : QVariant();
 }
 
 // ---------------------------------------------------------------- filter
 
 void Table::setFilter(const QString& text) {
+    settlePending();
     if (text.trimmed().isEmpty()) {
         m_filter.reset();
     } else {
@@ -1205,6 +1271,7 @@ void Table::setFilter(const QString& text) {
 }
 
 void Table::setFiltered(bool on) {
+    settlePending();
     m_filtered = on;
     ++m_version;
     first();

@@ -153,6 +153,9 @@ private:
     void fileTruncate(off_t size);
     void touchRow(uint32_t recno); // before the row's bytes change in memory (recordCount()+1: a new row)
     void requireWritable() const;
+    uint32_t findFirst(const QString& fieldNames, const std::vector<QVariant>& values, LocateOptions options);
+    // A cursor move posts a modified pending edit and cancels an unmodified one.
+    void settlePending();
     void writeField(char* out, const FieldDef& f, const QVariant& value) const; // errors name the file
     void undoFailedWrite(uint32_t recno, off_t oldSize);
     QString fileName() const;
@@ -208,6 +211,7 @@ private:
     bool m_bof = true;
     State m_state = State::Browse;
     std::vector<char> m_buffer;
+    bool m_modified = false; // a value was set since append() or edit()
 
     QString m_filterText;
     std::unique_ptr<FilterExpression> m_filter;
