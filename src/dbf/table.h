@@ -18,6 +18,7 @@
 namespace dbf {
 
 class OrderedIndex;
+class Transaction;
 
 struct TagInfo {
     QString name;
@@ -56,7 +57,8 @@ public:
     const Schema& schema() const { return m_header.schema; }
     int level() const;
     int fieldIndex(QStringView name) const { return schema().indexOf(name); }
-    const FieldDef& field(QStringView name) const { return schema().at(schema().require(name)); }
+    int requireField(QStringView name) const; // throws dbf::Error naming the file and the field
+    const FieldDef& field(QStringView name) const { return schema().at(requireField(name)); }
 
     // --- whole-table operations
     uint32_t recordCount() const;            // physical rows, deleted included
@@ -142,7 +144,24 @@ public:
     // Mutation counter: changes whenever rows or order change (for callers that cache positions).
     uint64_t version() const { return m_version; }
 
+    // A table whose header disagrees with its field descriptors (or whose rollback could not be written)
+    // is read only: every write is refused with an error naming the file.
+    bool readOnly() const { return !m_readOnlyReason.isEmpty(); }
+    const QString& readOnlyReason() const { return m_readOnlyReason; }
+
 private:
+    friend class Transaction;
+    // Every write to the table file: the transaction's journal is flushed first.
+    void fileWrite(const char* data, size_t size, off_t offset);
+    void fileTruncate(off_t size);
+    void touchRow(uint32_t recno); // before the row's bytes change in memory (recordCount()+1: a new row)
+    void requireWritable() const;
+    uint32_t findFirst(const QString& fieldNames, const std::vector<QVariant>& values, LocateOptions options);
+    // A cursor move posts a modified pending edit and cancels an unmodified one.
+    void settlePending();
+    void writeField(char* out, const FieldDef& f, const QVariant& value) const; // errors name the file
+    void undoFailedWrite(uint32_t recno, off_t oldSize);
+    QString fileName() const;
     Table() = default;
     void load();
     void lockFile();
@@ -151,7 +170,8 @@ private:
     uint32_t appendBytes(const char* bytes);
     void appendBlock(const char* bytes, size_t count); // whole rows, written with one write
     void writeHeaderCountAndEof();
-    void rewriteWholeFile();
+    void rewriteWholeFile(ByteBuffer rows);
+    void afterRewrite();
     bool visible(uint32_t recno) const;
     void seekVisible(bool forward, bool fromEnd);
     void indexInsert(uint32_t recno);
@@ -194,6 +214,7 @@ private:
     bool m_bof = true;
     State m_state = State::Browse;
     std::vector<char> m_buffer;
+    bool m_modified = false; // a value was set since append() or edit()
 
     QString m_filterText;
     std::vector<QVariant> m_filterParams;
@@ -202,6 +223,8 @@ private:
     bool m_filterCaseInsensitive = false;
 
     uint64_t m_version = 0;
+    Transaction* m_tx = nullptr;
+    QString m_readOnlyReason;
 };
 
 } // namespace dbf
