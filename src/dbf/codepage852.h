@@ -14,8 +14,7 @@ unsigned char fromUnicode(QChar ch);
 QString decode(std::string_view bytes);
 std::string encode(QStringView text);
 
-// Collation weight of a byte for index order: letters ordered as Hungarian readers expect (accented
-// letters beside their base letter, case folded); digits and punctuation keep their ASCII order.
+// Collation weight of a byte for index order: the "HUN cp852" language driver's (see collation.h).
 unsigned char collationWeight(unsigned char byte);
 
 } // namespace dbf::cp852
