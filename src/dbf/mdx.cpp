@@ -1,5 +1,6 @@
 #include "mdx.h"
 
+#include "buffer.h"
 #include "durable.h"
 #include "error.h"
 
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <set>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -472,6 +474,8 @@ public:
         m_size = size_t(st.st_size);
     }
     ~Source() {
+        if (m_mapped)
+            ::munmap(m_mapped, m_size);
         if (m_fd >= 0)
             ::close(m_fd);
     }
@@ -482,7 +486,7 @@ public:
 
     // `length` bytes at `offset`, which the caller has checked to lie inside the file.
     void read(uint64_t offset, size_t length, char* out) const {
-        if (m_data || !m_whole.empty()) {
+        if (m_data || m_mapped || !m_whole.empty()) {
             std::memcpy(out, whole() + offset, length);
             return;
         }
@@ -497,12 +501,19 @@ public:
         }
     }
 
-    // The whole file, read once when first needed.
+    // The whole file, once it is needed: mapped (pages come from the cache, not copied), else read.
     const char* whole() const {
         if (m_data)
             return m_data;
+        if (m_mapped)
+            return static_cast<const char*>(m_mapped);
         if (m_whole.empty() && m_size > 0) {
-            std::vector<char> bytes(m_size);
+            void* p = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, m_fd, 0);
+            if (p != MAP_FAILED) {
+                m_mapped = p;
+                return static_cast<const char*>(p);
+            }
+            ByteBuffer bytes(m_size);
             read(0, m_size, bytes.data());
             m_whole = std::move(bytes);
         }
@@ -514,7 +525,8 @@ private:
     size_t m_size = 0;
     QString m_path;
     int m_fd = -1;
-    mutable std::vector<char> m_whole;
+    mutable void* m_mapped = nullptr;
+    mutable ByteBuffer m_whole;
 };
 
 struct ParsedTag {

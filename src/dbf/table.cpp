@@ -689,7 +689,7 @@ std::vector<uint32_t> Table::seekAll(const QString& tagName, const std::string& 
         const char* k = index.keyOf(r);
         if (std::memcmp(k, probe.data(), plen) != 0)
             break;
-        if (std::memcmp(k + keyLen, keyPrefix.data(), plen) == 0 && !record(r).deleted())
+        if (!record(r).deleted())
             out.push_back(r);
     } while (index.next(pos));
     return out;
@@ -757,10 +757,13 @@ void Table::writeMdx() {
         const size_t keyLength = size_t(t.expression->length());
         t.index->forEach([&](uint32_t r) {
             mdx::TagData::Entry e;
-            // A character sort key is the collation weights followed by the key itself.
-            if (character)
-                e.key.assign(t.index->keyOf(r) + keyLength, keyLength);
-            else
+            if (character) {
+                // A character sort key is the collation weight of each byte of the key.
+                const char* weights = t.index->keyOf(r);
+                e.key.resize(keyLength);
+                for (size_t i = 0; i < keyLength; ++i)
+                    e.key[i] = char(collation::byteOf(uchar(weights[i])));
+            } else
                 e.value = t.expression->numericValue(record(r));
             e.recno = r;
             td.entries.push_back(std::move(e));

@@ -1,4 +1,5 @@
 #include "dbf/codepage852.h"
+#include "dbf/collation.h"
 #include "dbf/error.h"
 #include "dbf/expression.h"
 
@@ -107,9 +108,12 @@ TEST(KeyExpression, CharacterKeysAsDBaseBuildsThem) {
         const std::string expected = cp852::encode(QString::fromUtf8(c.expected));
         EXPECT_EQ(key.type(), KeyType::Character);
         EXPECT_EQ(key.length(), int(expected.size()));
-        EXPECT_EQ(key.sortKeyLength(), 2 * key.length());
+        EXPECT_EQ(key.sortKeyLength(), key.length());
         EXPECT_EQ(key.evaluate(row.view()), expected);
-        EXPECT_EQ(sortKeyOf(key, row).substr(expected.size()), expected) << "raw bytes follow the weights";
+        std::string back = sortKeyOf(key, row);
+        for (char& c : back)
+            c = char(collation::byteOf(uchar(c)));
+        EXPECT_EQ(back, expected) << "the weights give the key back";
     }
 }
 
