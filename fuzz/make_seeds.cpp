@@ -1,5 +1,7 @@
-// Writes seed inputs for dbf_reader_fuzz into the directory given as the only argument.
+// Writes seed inputs for dbf_reader_fuzz into the directory given as the only argument: a table, its
+// index file, its header alone, and the index file of the table the fuzzer pairs with damaged indexes.
 #include "dbf/table.h"
+#include "fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,13 +9,13 @@
 
 namespace {
 
-void seed(const QString& from, const QString& to, char selector) {
+void seed(const QString& from, const QString& to, char selector, qint64 length = -1) {
     QFile in(from);
     QFile out(to);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
     out.write(&selector, 1);
-    out.write(in.readAll());
+    out.write(length < 0 ? in.readAll() : in.read(length));
 }
 
 } // namespace
@@ -26,22 +28,17 @@ int main(int argc, char** argv) {
     QDir dir(QString::fromLocal8Bit(argv[1]));
     dir.mkpath(QStringLiteral("."));
     const QString table = dir.filePath(QStringLiteral("seed.dbf"));
+    const QString index = dir.filePath(QStringLiteral("seed.mdx"));
+    qint64 headerLength = 0;
     {
-        using dbf::FieldType;
-        auto t = dbf::Table::create(table, {{QStringLiteral("IDOSZAK"), FieldType::Character, 7, 0},
-                                            {QStringLiteral("SORSZ"), FieldType::Character, 5, 0},
-                                            {QStringLiteral("ZARAS"), FieldType::Date, 8, 0},
-                                            {QStringLiteral("ALAPDIJ"), FieldType::Numeric, 10, 5}});
-        for (int i = 0; i < 40; ++i)
-            t->appendRow({QStringLiteral("2024.%1").arg(i % 12 + 1, 2, 10, QChar('0')),
-                          QStringLiteral("%1").arg(i, 5, 10, QChar('0')), QDate(2024, 1, 1).addDays(i * 9), i * 1.25});
-        t->addTag(QStringLiteral("Zaras"), QStringLiteral("Idoszak+dtos(Zaras)"));
-        t->addTag(QStringLiteral("Z2"), QStringLiteral("zaras"));
-        t->addTag(QStringLiteral("Z3"), QStringLiteral("alapdij"));
+        auto t = fuzzfixture::createTable(table);
+        headerLength = t->header().headerLength;
     }
     seed(table, dir.filePath(QStringLiteral("table.seed")), 0);
-    seed(dir.filePath(QStringLiteral("seed.mdx")), dir.filePath(QStringLiteral("index.seed")), 1);
+    seed(index, dir.filePath(QStringLiteral("index.seed")), 1);
+    seed(table, dir.filePath(QStringLiteral("header.seed")), 2, headerLength);
+    seed(index, dir.filePath(QStringLiteral("pair.seed")), 3);
     QFile::remove(table);
-    QFile::remove(dir.filePath(QStringLiteral("seed.mdx")));
+    QFile::remove(index);
     return 0;
 }

@@ -42,10 +42,16 @@ void showCreationError(const char* tag) {
     ui::error(QStringLiteral("Hiba az állomány készítésében! ") + QString::fromLatin1(tag));
 }
 
+std::vector<dbf::TagInfo> tagInfos(const catalogue::TableDef& def) {
+    std::vector<dbf::TagInfo> tags;
+    for (const auto& tag : def.tags)
+        tags.push_back({tag.name, tag.expression});
+    return tags;
+}
+
 void addTags(dbf::Table& t, const catalogue::TableDef& def, bool reindex) {
     t.dropAllTags();
-    for (const auto& tag : def.tags)
-        t.addTag(tag.name, tag.expression);
+    t.addTags(tagInfos(def)); // one index file write for all of them
     const QString active = reindex ? def.reindexActiveTag : def.activeTag;
     t.setActiveTag(active);
 }
@@ -240,8 +246,14 @@ bool tagsIfMissing(sql::Database& db, const QString& table, bool reindex) {
     if (def.tags.empty())
         return false;
     const QString path = tablePath(db, def);
-    if (dbf::existsNoCase(dbf::siblingWithSuffix(path, QStringLiteral(".mdx"))))
-        return false;
+    // An index file that could not be read or lacks a tag gets the missing ones from the rows.
+    if (dbf::existsNoCase(dbf::siblingWithSuffix(path, QStringLiteral(".mdx")))) {
+        dbf::Table& t = db.table(def.name);
+        if (!t.ensureTags(tagInfos(def)))
+            return false;
+        t.setActiveTag(reindex ? def.reindexActiveTag : def.activeTag);
+        return true;
+    }
     db.close(def.name);
     kozos::dbffejjavit(path);
     addTags(db.table(def.name), def, reindex);

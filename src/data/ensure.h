@@ -30,7 +30,8 @@ bool ownedTables(sql::Database& db);
 void recoverUpgrades(const QString& directory);
 
 // Gives a table its catalogue tags when its .mdx is missing: drops the tag definitions, zeroes the
-// header's index bytes, adds the tags in order and makes the active tag current. True when it did so.
+// header's index bytes, adds the tags in order and makes the active tag current. When the .mdx is there
+// but unreadable or lacks some of the tags, adds those. True when it added any.
 bool tagsIfMissing(sql::Database& db, const QString& table, bool reindex = false);
 
 } // namespace ensure

@@ -1,5 +1,7 @@
 #include "codepage852.h"
 
+#include "collation.h"
+
 #include <array>
 
 namespace dbf::cp852 {
@@ -35,44 +37,6 @@ const Reverse& reverse() {
     static const Reverse r;
     return r;
 }
-
-// Weights: letters get three slots each from 0x41 on (plain and acute share slot 0; the Hungarian
-// umlaut vowels ö, ő, ü, ű take slot 1, so they follow o and u); digits and ASCII punctuation keep
-// their byte value; other symbols sort after the letters.
-struct Weights {
-    std::array<unsigned char, 256> w{};
-    Weights() {
-        for (int b = 0; b < 256; ++b) {
-            const QChar ch = toUnicode(static_cast<unsigned char>(b));
-            QChar base = ch;
-            const QString decomposed = ch.decomposition();
-            if (!decomposed.isEmpty() && decomposed.at(0).isLetter())
-                base = decomposed.at(0);
-            if (ch == QChar(0x0141) || ch == QChar(0x0142))
-                base = QLatin1Char('l');
-            if (ch == QChar(0x0110) || ch == QChar(0x0111))
-                base = QLatin1Char('d');
-            if (ch == QChar(0x00DF))
-                base = QLatin1Char('s');
-            const char16_t lower = base.toLower().unicode();
-            if (lower >= u'a' && lower <= u'z') {
-                int slot = 0;
-                const char16_t c = ch.toLower().unicode();
-                if (c == 0x00F6 || c == 0x0151 || c == 0x00FC || c == 0x0171)
-                    slot = 1;
-                else if (c != lower && c != 0x00E1 && c != 0x00E9 && c != 0x00ED && c != 0x00F3 && c != 0x00FA)
-                    slot = 2; // letters of other languages after the Hungarian ones
-                w[size_t(b)] = static_cast<unsigned char>(0x41 + 3 * (lower - u'a') + slot);
-            } else if (b < 0x41) {
-                w[size_t(b)] = static_cast<unsigned char>(b);
-            } else if (b < 0x80) {
-                w[size_t(b)] = static_cast<unsigned char>(0x90 + (b & 0x3F)); // [\]^_` {|}~ DEL
-            } else {
-                w[size_t(b)] = static_cast<unsigned char>(0xD0 + (b & 0x2F));
-            }
-        }
-    }
-};
 
 } // namespace
 
@@ -153,8 +117,7 @@ bool encodeExact(QStringView text, std::string& out, QChar* unmappable) {
 }
 
 unsigned char collationWeight(unsigned char byte) {
-    static const Weights weights;
-    return weights.w[byte];
+    return collation::weight(byte);
 }
 
 } // namespace dbf::cp852

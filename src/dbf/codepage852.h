@@ -18,8 +18,7 @@ std::string encode(QStringView text);
 // is outside the code page, so that nothing is stored as '?'.
 bool encodeExact(QStringView text, std::string& out, QChar* unmappable = nullptr);
 
-// Collation weight of a byte for index order: letters ordered as Hungarian readers expect (accented
-// letters beside their base letter, case folded); digits and punctuation keep their ASCII order.
+// Collation weight of a byte for index order: the "HUN cp852" language driver's (see collation.h).
 unsigned char collationWeight(unsigned char byte);
 
 } // namespace dbf::cp852

@@ -831,7 +831,7 @@ int KeyExpression::length() const {
     return d->length;
 }
 int KeyExpression::sortKeyLength() const {
-    return d->type == KeyType::Character ? 2 * d->length : 8;
+    return d->type == KeyType::Character ? d->length : 8;
 }
 
 std::string KeyExpression::evaluate(const RecordView& record) const {
@@ -862,13 +862,13 @@ void KeyExpression::sortKey(const RecordView& record, char* out) const {
         encodeDouble(d->number(record.data()), out);
         return;
     }
+    // The weights are one-to-one, so they alone hold the key (collation::byteOf gives the bytes back).
     char key[kMaxKeyLength] = {};
     d->build(record.data(), key);
     const ByteTable& w = weightTable();
     const int n = d->length;
     for (int i = 0; i < n; ++i)
         out[i] = static_cast<char>(w[static_cast<unsigned char>(key[i])]);
-    std::memcpy(out + n, key, size_t(n));
 }
 
 // ---- FilterExpression

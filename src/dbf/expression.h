@@ -40,7 +40,8 @@ public:
     // Numeric value of a numeric or date key (Julian day; 0 for a blank date).
     double numericValue(const RecordView& record) const;
 
-    // Bytes that compare with memcmp in index order. Fixed length: sortKeyLength().
+    // Bytes that compare with memcmp in index order, fixed length sortKeyLength(): for a character key the
+    // collation weight of each byte (one-to-one, see collation.h).
     void sortKey(const RecordView& record, char* out) const;
     int sortKeyLength() const;
 

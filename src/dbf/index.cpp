@@ -36,7 +36,6 @@ void OrderedIndex::clear() {
 void OrderedIndex::build(uint32_t count) {
     clear();
     reserveRecords(count);
-    // Sorting on an 8-byte prefix keeps the comparisons in cache; full keys only break ties.
     // Sorting on a 16-byte prefix held in the items keeps the comparisons in cache; full keys only break
     // ties.
     struct Item {
@@ -71,6 +70,28 @@ void OrderedIndex::build(uint32_t count) {
         m_blocks.push_back(std::move(block));
     }
     m_size = count;
+}
+
+bool OrderedIndex::adopt(const std::vector<uint32_t>& order, uint32_t count) {
+    clear();
+    if (order.size() != count)
+        return false;
+    reserveRecords(count);
+    // Strictly ascending (key, recno) pairs cannot repeat a record, so in range and ascending is enough.
+    for (size_t i = 0; i < order.size(); ++i) {
+        const uint32_t r = order[i];
+        if (r < 1 || r > count || (i > 0 && !less(order[i - 1], r)))
+            return false;
+    }
+    for (size_t i = 0; i < order.size(); i += kBlock) {
+        const size_t end = std::min(order.size(), i + kBlock);
+        std::vector<uint32_t> block;
+        block.reserve(kSplit);
+        block.assign(order.begin() + long(i), order.begin() + long(end));
+        m_blocks.push_back(std::move(block));
+    }
+    m_size = count;
+    return true;
 }
 
 bool OrderedIndex::lowerBound(const char* key, uint32_t recno, Pos& pos) const {

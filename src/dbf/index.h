@@ -30,6 +30,10 @@ public:
 
     // Orders records 1..count whose keys are already filled in.
     void build(uint32_t count);
+    // Takes `order` as the order of records 1..count (keys filled in) when it is exactly their index
+    // order: every record once, each (key, recno) above the one before. Otherwise returns false and
+    // leaves the index empty, for the caller to build().
+    bool adopt(const std::vector<uint32_t>& order, uint32_t count);
     void clear();
 
     void insert(uint32_t recno); // key must be set

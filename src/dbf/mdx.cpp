@@ -1,18 +1,23 @@
 #include "mdx.h"
 
+#include "buffer.h"
+#include "durable.h"
 #include "error.h"
 
 #include <QDate>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <set>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Layout and every choice made here are described in docs/mdx-format.md.
 namespace dbf::mdx {
@@ -37,6 +42,13 @@ constexpr int kBcdLength = 12;
 constexpr int kDateLength = 8;
 constexpr int kBcdBias = 52;
 constexpr int kBcdMaxDigits = 20;
+
+// File header: the table's language driver, and our stamp in bytes dBase leaves unused.
+constexpr size_t kLanguageDriverOffset = 31;
+constexpr size_t kStampOffset = 48;
+constexpr char kStampMagic[4] = {'V', 'L', 'M', 1}; // the last byte changes with the key order
+constexpr size_t kStampCountOffset = kStampOffset + 4;
+constexpr size_t kStampFingerprintOffset = kStampOffset + 8;
 
 // Tag header offsets.
 constexpr size_t kExpressionOffset = 24;
@@ -258,16 +270,22 @@ std::vector<TagLinks> nameTree(const std::vector<TagPlan>& plans) {
     return links;
 }
 
-std::vector<char> fileHeader(const QString& tableName, const std::vector<TagPlan>& plans, uint32_t totalPages,
+void put64(char* p, uint64_t v) {
+    put32(p, uint32_t(v));
+    put32(p + 4, uint32_t(v >> 32));
+}
+
+uint64_t get64(const char* p) {
+    return uint64_t(get32(p)) | uint64_t(get32(p + 4)) << 32;
+}
+
+std::vector<char> fileHeader(const FileOptions& options, const std::vector<TagPlan>& plans, uint32_t totalPages,
                              const QDate& today) {
     std::vector<char> h(kHeaderSize, 0);
     h[0] = 2;
     putDate(&h[1], today);
-    const QString base = tableName.toUpper();
-    for (int i = 0; i < std::min<int>(int(base.size()), 16); ++i) {
-        const char16_t c = base.at(i).unicode();
-        h[4 + size_t(i)] = c > 0x20 && c < 0x7F ? char(c) : '_';
-    }
+    const QByteArray base = storedTableName(options.tableName).toLatin1();
+    std::memcpy(&h[4], base.constData(), size_t(base.size()));
     put16(&h[20], kPagesPerBlock);
     put16(&h[22], kBlockSize);
     h[24] = 1; // production index
@@ -275,10 +293,16 @@ std::vector<char> fileHeader(const QString& tableName, const std::vector<TagPlan
     put16(&h[26], kTagEntrySize);
     put16(&h[28], uint32_t(plans.size()));
     h[30] = char(plans.size() + 1); // next tag number, as dBase-compatible writers keep it
-    h[31] = 0x1B;
+    // dBase readers refuse an index whose language driver differs from the table's.
+    h[kLanguageDriverOffset] = char(options.languageDriver);
     put32(&h[32], totalPages);
     // 36: first page of the free list, 40: free blocks: none in a freshly written file.
     putDate(&h[44], today);
+    if (options.stamp) {
+        std::memcpy(&h[kStampOffset], kStampMagic, sizeof kStampMagic);
+        put32(&h[kStampCountOffset], options.stamp->recordCount);
+        put64(&h[kStampFingerprintOffset], options.stamp->fingerprint);
+    }
 
     if (!plans.empty())
         h[kTagTreeRoot] = 1;
@@ -324,7 +348,7 @@ void encodeKey(const TagPlan& plan, const TagData::Entry& entry, char* out) {
 // Hands out zeroed blocks and writes them in batches, so memory stays small however large a tag is.
 class BlockWriter {
 public:
-    BlockWriter(QSaveFile& file, const QString& path) : m_file(file), m_path(path), m_buffer(kBatch * kBlockSize) {}
+    BlockWriter(int fd, const QString& path) : m_fd(fd), m_path(path), m_buffer(kBatch * kBlockSize) {}
 
     char* next() {
         if (m_used == kBatch)
@@ -337,8 +361,8 @@ public:
 
     void write(const char* data, size_t size) {
         flush();
-        if (m_file.write(data, qint64(size)) != qint64(size))
-            throw Error(QStringLiteral("Cannot write index file %1: %2").arg(m_path, m_file.errorString()));
+        durable::writeAt(m_fd, data, size, m_offset, m_path);
+        m_offset += off_t(size);
     }
 
     void flush() {
@@ -350,10 +374,11 @@ public:
 
 private:
     static constexpr size_t kBatch = 256;
-    QSaveFile& m_file;
+    int m_fd;
     const QString& m_path;
     std::vector<char> m_buffer;
     size_t m_used = 0;
+    off_t m_offset = 0;
 };
 
 // The tag header block followed by the B-tree nodes: leaves first, then each branch level, root last.
@@ -432,6 +457,78 @@ void writeTag(const TagPlan& plan, const QDate& today, BlockWriter& out) {
     }
 }
 
+// Where the reader's bytes come from: the caller's memory, or a file read piece by piece, so that the
+// tag definitions cost the header pages only and a tag's tree is read when it is asked for.
+class Source {
+public:
+    Source(const char* data, size_t size) : m_data(data), m_size(data ? size : 0) {}
+    explicit Source(const QString& path) : m_path(path) {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            if (m_fd >= 0)
+                ::close(m_fd);
+            throw Error(QStringLiteral("Cannot open index file %1: %2").arg(path, reason));
+        }
+        m_size = size_t(st.st_size);
+    }
+    ~Source() {
+        if (m_mapped)
+            ::munmap(m_mapped, m_size);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Source(const Source&) = delete;
+    Source& operator=(const Source&) = delete;
+
+    size_t size() const { return m_size; }
+
+    // `length` bytes at `offset`, which the caller has checked to lie inside the file.
+    void read(uint64_t offset, size_t length, char* out) const {
+        if (m_data || m_mapped || !m_whole.empty()) {
+            std::memcpy(out, whole() + offset, length);
+            return;
+        }
+        size_t done = 0;
+        while (done < length) {
+            const ssize_t n = ::pread(m_fd, out + done, length - done, off_t(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw Error(QStringLiteral("Cannot read index file %1").arg(m_path));
+            done += size_t(n);
+        }
+    }
+
+    // The whole file, once it is needed: mapped (pages come from the cache, not copied), else read.
+    const char* whole() const {
+        if (m_data)
+            return m_data;
+        if (m_mapped)
+            return static_cast<const char*>(m_mapped);
+        if (m_whole.empty() && m_size > 0) {
+            void* p = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, m_fd, 0);
+            if (p != MAP_FAILED) {
+                m_mapped = p;
+                return static_cast<const char*>(p);
+            }
+            ByteBuffer bytes(m_size);
+            read(0, m_size, bytes.data());
+            m_whole = std::move(bytes);
+        }
+        return m_whole.data();
+    }
+
+private:
+    const char* m_data = nullptr;
+    size_t m_size = 0;
+    QString m_path;
+    int m_fd = -1;
+    mutable void* m_mapped = nullptr;
+    mutable ByteBuffer m_whole;
+};
+
 struct ParsedTag {
     TagDefinition definition;
     uint32_t rootPage = 0;
@@ -441,15 +538,20 @@ struct ParsedTag {
 struct ParsedFile {
     uint32_t blockSize = 0;
     std::vector<ParsedTag> tags;
+    std::vector<char> header; // the file header and tag table
 };
 
-ParsedFile parse(const char* data, size_t size) {
-    if (data == nullptr || size < kHeaderSize)
+ParsedFile parse(const Source& source) {
+    const size_t size = source.size();
+    if (size < kHeaderSize)
         throw Error(QStringLiteral("File is too short to be a dBase production index (%1 bytes)").arg(size));
+    ParsedFile file;
+    file.header.resize(kHeaderSize);
+    source.read(0, kHeaderSize, file.header.data());
+    const char* data = file.header.data();
     if (data[0] != 2)
         throw Error(
             QStringLiteral("Not a dBase IV production index: version byte is %1, expected 2").arg(int(Byte(data[0]))));
-    ParsedFile file;
     const uint32_t pagesPerBlock = get16(data + 20);
     file.blockSize = get16(data + 22);
     if (pagesPerBlock < 1 || pagesPerBlock > 64 || file.blockSize != pagesPerBlock * kPageSize)
@@ -464,6 +566,7 @@ ParsedFile parse(const char* data, size_t size) {
     if (tagCount > kMaxTags)
         throw Error(QStringLiteral("Index claims %1 tags, at most %2 are possible").arg(tagCount).arg(kMaxTags));
 
+    char tagHeader[kPageSize]; // every field of a tag header lies in its first page
     for (uint32_t i = 0; i < tagCount; ++i) {
         const char* entry = data + kTagTable + i * kTagEntrySize;
         ParsedTag tag;
@@ -475,7 +578,8 @@ ParsedFile parse(const char* data, size_t size) {
         const uint64_t headerOffset = uint64_t(get32(entry)) * kPageSize;
         if (headerOffset < kHeaderSize || headerOffset + file.blockSize > size)
             throw Error(QStringLiteral("Header of index tag %1 lies outside the file").arg(def.name));
-        const char* h = data + headerOffset;
+        source.read(headerOffset, kPageSize, tagHeader);
+        const char* h = tagHeader;
         tag.rootPage = get32(h);
 
         const char type = h[9];
@@ -521,13 +625,16 @@ ParsedFile parse(const char* data, size_t size) {
     return file;
 }
 
-// Walks one tag's B-tree in key order. Every page is checked to lie inside the file and to be visited
-// once, so corrupt links (loops, shared or out-of-range pages) end in an Error, not a hang or a crash.
-std::vector<TagData::Entry> readEntries(const char* data, size_t size, const ParsedFile& file, const ParsedTag& tag) {
+// Walks one tag's B-tree in key order, calling visit(item) for each leaf item (a record number and the key
+// bytes after it). Every page is checked to lie inside the file and to be visited once, so corrupt links
+// (loops, shared or out-of-range pages) end in an Error, not a hang or a crash.
+template <typename Visit>
+void walkTag(const Source& source, const ParsedFile& file, const ParsedTag& tag, Visit&& visit) {
+    const char* data = source.whole();
+    const size_t size = source.size();
     const TagDefinition& def = tag.definition;
     const uint32_t maxKeys = (file.blockSize - kNodeHeader - 4) / tag.itemLength;
     std::vector<bool> visited(size / kPageSize + 1, false);
-    std::vector<TagData::Entry> entries;
 
     struct Frame {
         const char* node;
@@ -552,23 +659,8 @@ std::vector<TagData::Entry> readEntries(const char* data, size_t size, const Par
             stack.push_back({node, count + 1, 0});
             return;
         }
-        for (uint32_t i = 0; i < count; ++i) {
-            const char* item = node + kNodeHeader + i * tag.itemLength;
-            TagData::Entry entry;
-            entry.recno = get32(item);
-            switch (def.keyType) {
-            case KeyType::Character:
-                entry.key.assign(item + 4, size_t(def.keyLength));
-                break;
-            case KeyType::Numeric:
-                entry.value = decodeBcd(item + 4);
-                break;
-            case KeyType::Date:
-                entry.value = getDouble(item + 4);
-                break;
-            }
-            entries.push_back(std::move(entry));
-        }
+        for (uint32_t i = 0; i < count; ++i)
+            visit(node + kNodeHeader + i * tag.itemLength);
     };
 
     enter(tag.rootPage);
@@ -582,22 +674,46 @@ std::vector<TagData::Entry> readEntries(const char* data, size_t size, const Par
         ++top.next;
         enter(child); // may grow the stack: `top` is not used after this
     }
+}
+
+std::vector<TagData::Entry> readEntries(const Source& source, const ParsedFile& file, const ParsedTag& tag) {
+    const TagDefinition& def = tag.definition;
+    std::vector<TagData::Entry> entries;
+    walkTag(source, file, tag, [&](const char* item) {
+        TagData::Entry entry;
+        entry.recno = get32(item);
+        switch (def.keyType) {
+        case KeyType::Character:
+            entry.key.assign(item + 4, size_t(def.keyLength));
+            break;
+        case KeyType::Numeric:
+            entry.value = decodeBcd(item + 4);
+            break;
+        case KeyType::Date:
+            entry.value = getDouble(item + 4);
+            break;
+        }
+        entries.push_back(std::move(entry));
+    });
     return entries;
 }
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open index file %1: %2").arg(path, file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Cannot read index file %1: %2").arg(path, file.errorString()));
-    return bytes;
+QString withPath(const QString& path, const Error& e) {
+    return QStringLiteral("%1: %2").arg(path, e.message());
 }
 
 } // namespace
 
-void write(const QString& path, const QString& tableName, const std::vector<TagData>& tags) {
+QString storedTableName(const QString& tableName) {
+    QString name = tableName.toUpper().left(16);
+    for (QChar& c : name) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F)
+            c = u'_';
+    }
+    return name;
+}
+
+void write(const QString& path, const FileOptions& options, const std::vector<TagData>& tags) {
     if (tags.size() > kMaxTags)
         throw Error(QStringLiteral("An .mdx file holds at most %1 tags, not %2").arg(kMaxTags).arg(tags.size()));
     std::vector<TagPlan> plans;
@@ -615,53 +731,127 @@ void write(const QString& path, const QString& tableName, const std::vector<TagD
     if (pages > std::numeric_limits<uint32_t>::max())
         throw Error(QStringLiteral("Index file %1 would be too large").arg(path));
 
-    const QDate today = QDate::currentDate();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Cannot create index file %1: %2").arg(path, file.errorString()));
-    BlockWriter out(file, path);
-    const std::vector<char> header = fileHeader(tableName, plans, uint32_t(pages), today);
-    out.write(header.data(), header.size());
-    for (const TagPlan& plan : plans)
-        writeTag(plan, today, out);
-    out.flush();
-    if (!file.commit())
-        throw Error(QStringLiteral("Cannot write index file %1: %2").arg(path, file.errorString()));
+    // A new file beside the old one, flushed, then renamed over it: a crash leaves one or the other.
+    const QString temporary = path + QStringLiteral(".tmp");
+    const int fd = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw Error(
+            QStringLiteral("Cannot create index file %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    bool open = true;
+    try {
+        const QDate today = QDate::currentDate();
+        BlockWriter out(fd, temporary);
+        const std::vector<char> header = fileHeader(options, plans, uint32_t(pages), today);
+        out.write(header.data(), header.size());
+        for (const TagPlan& plan : plans)
+            writeTag(plan, today, out);
+        out.flush();
+        durable::sync(fd, temporary);
+        open = false;
+        ::close(fd);
+        durable::renameOver(temporary, path);
+    } catch (...) {
+        if (open)
+            ::close(fd);
+        ::unlink(QFile::encodeName(temporary).constData());
+        throw;
+    }
+}
+
+void write(const QString& path, const QString& tableName, const std::vector<TagData>& tags) {
+    FileOptions options;
+    options.tableName = tableName;
+    write(path, options, tags);
+}
+
+struct Reader::Impl {
+    std::unique_ptr<Source> source;
+    ParsedFile file;
+    std::vector<TagDefinition> definitions;
+    QString path;
+
+    void load() {
+        try {
+            file = parse(*source);
+        } catch (const Error& e) {
+            throw Error(path.isEmpty() ? e.message() : withPath(path, e));
+        }
+        for (const ParsedTag& tag : file.tags)
+            definitions.push_back(tag.definition);
+    }
+    const ParsedTag& tag(size_t i) const {
+        if (i >= file.tags.size())
+            throw Error(QStringLiteral("Index tag %1 does not exist").arg(i + 1));
+        return file.tags[i];
+    }
+    template <typename F>
+    auto withContext(F&& f) const {
+        try {
+            return f();
+        } catch (const Error& e) {
+            throw Error(path.isEmpty() ? e.message() : withPath(path, e));
+        }
+    }
+};
+
+Reader::Reader(const QString& path) : d(std::make_unique<Impl>()) {
+    d->path = path;
+    d->source = std::make_unique<Source>(path);
+    d->load();
+}
+
+Reader::Reader(const char* data, size_t size) : d(std::make_unique<Impl>()) {
+    d->source = std::make_unique<Source>(data, size);
+    d->load();
+}
+
+Reader::~Reader() = default;
+
+const std::vector<TagDefinition>& Reader::tags() const {
+    return d->definitions;
+}
+
+QString Reader::tableName() const {
+    return asciiText(d->file.header.data() + 4, 16);
+}
+
+unsigned char Reader::languageDriver() const {
+    return Byte(d->file.header[kLanguageDriverOffset]);
+}
+
+std::optional<Stamp> Reader::stamp() const {
+    const char* h = d->file.header.data();
+    if (std::memcmp(h + kStampOffset, kStampMagic, sizeof kStampMagic) != 0)
+        return std::nullopt;
+    return Stamp{get32(h + kStampCountOffset), get64(h + kStampFingerprintOffset)};
+}
+
+std::vector<uint32_t> Reader::recordOrder(size_t i) const {
+    return d->withContext([&] {
+        std::vector<uint32_t> order;
+        walkTag(*d->source, d->file, d->tag(i), [&](const char* item) { order.push_back(get32(item)); });
+        return order;
+    });
+}
+
+std::vector<TagData::Entry> Reader::entries(size_t i) const {
+    return d->withContext([&] { return readEntries(*d->source, d->file, d->tag(i)); });
 }
 
 std::vector<TagDefinition> readTags(const char* data, size_t size) {
-    std::vector<TagDefinition> result;
-    for (ParsedTag& tag : parse(data, size).tags)
-        result.push_back(std::move(tag.definition));
-    return result;
+    return Reader(data, size).tags();
 }
 
 std::vector<TagDefinition> readTags(const QString& path) {
-    const QByteArray bytes = readFile(path);
-    try {
-        return readTags(bytes.constData(), size_t(bytes.size()));
-    } catch (const Error& e) {
-        throw Error(QStringLiteral("%1: %2").arg(path, e.message()));
-    }
+    return Reader(path).tags();
 }
 
 std::vector<TagData> readAll(const QString& path) {
-    const QByteArray bytes = readFile(path);
-    const char* data = bytes.constData();
-    const size_t size = size_t(bytes.size());
-    try {
-        const ParsedFile file = parse(data, size);
-        std::vector<TagData> result;
-        for (const ParsedTag& tag : file.tags) {
-            TagData td;
-            td.definition = tag.definition;
-            td.entries = readEntries(data, size, file, tag);
-            result.push_back(std::move(td));
-        }
-        return result;
-    } catch (const Error& e) {
-        throw Error(QStringLiteral("%1: %2").arg(path, e.message()));
-    }
+    const Reader reader(path);
+    std::vector<TagData> result;
+    for (size_t i = 0; i < reader.tags().size(); ++i)
+        result.push_back({reader.tags()[i], reader.entries(i)});
+    return result;
 }
 
 std::string encodeBcd(double value) {

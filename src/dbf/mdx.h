@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,16 +32,57 @@ struct TagData {
     std::vector<Entry> entries;
 };
 
-// Writes the whole file anew (atomically: a temporary beside it, then renamed). `tableName` is the
-// base name of the .dbf without extension. Throws dbf::Error on I/O failure.
+// What the writer records about the table in the file header (bytes 48-63, which dBase leaves unused),
+// so that a reader can tell whether the index was written from the rows the table holds now.
+struct Stamp {
+    uint32_t recordCount = 0;
+    uint64_t fingerprint = 0; // of the table's fields and rows, see Table
+    bool operator==(const Stamp&) const = default;
+};
+
+struct FileOptions {
+    QString tableName;                   // base name of the .dbf without extension
+    unsigned char languageDriver = 0x22; // the table's language driver byte ("dBase HUN cp852")
+    std::optional<Stamp> stamp;
+};
+
+// The table name as the file header stores it: upper-case ASCII, at most 16 bytes.
+QString storedTableName(const QString& tableName);
+
+// Writes the whole file anew: a temporary beside it, flushed, then renamed over the old one, all through
+// dbf::durable. Throws dbf::Error on I/O failure or invalid tags; the old file then stays as it was.
+void write(const QString& path, const FileOptions& options, const std::vector<TagData>& tags);
 void write(const QString& path, const QString& tableName, const std::vector<TagData>& tags);
+
+// An .mdx opened for reading. The file header and the tag headers are read and checked at once; a tag's
+// B-tree is read only when its entries are asked for. Every check failure is a dbf::Error.
+class Reader {
+public:
+    explicit Reader(const QString& path);
+    Reader(const char* data, size_t size); // bytes the caller keeps alive
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    const std::vector<TagDefinition>& tags() const;
+    QString tableName() const;            // as stored, upper-case
+    unsigned char languageDriver() const; // file header byte 31
+    std::optional<Stamp> stamp() const;   // none in files other writers made
+
+    // Record numbers of one tag in stored order, and its whole entries.
+    std::vector<uint32_t> recordOrder(size_t tag) const;
+    std::vector<TagData::Entry> entries(size_t tag) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 // Reads the tag names and expressions. Throws dbf::Error for a file that is not a readable .mdx.
 std::vector<TagDefinition> readTags(const QString& path);
 std::vector<TagDefinition> readTags(const char* data, size_t size);
 
-// Reads every tag's entries in stored order, following the B-tree leaves (used by tests and by
-// consistency checks).
+// Reads every tag's entries in stored order, following the B-tree leaves (used by tests).
 std::vector<TagData> readAll(const QString& path);
 
 // dBase numeric key encoding (12 bytes, BCD) and its inverse.

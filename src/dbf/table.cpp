@@ -1,9 +1,11 @@
 #include "table.h"
 
 #include "codepage852.h"
+#include "collation.h"
 #include "durable.h"
 #include "error.h"
 #include "files.h"
+#include "fingerprint.h"
 #include "headercheck.h"
 #include "index.h"
 #include "mdx.h"
@@ -11,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtDebug>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -34,6 +37,18 @@ void put32(char* p, uint32_t v) {
 }
 
 constexpr char kEof = 0x1A;
+
+// Fills in the sort key of every row for one tag.
+void computeKeys(const Table& table, const KeyExpression& expression, OrderedIndex& index) {
+    const uint32_t count = table.recordCount();
+    index.reserveRecords(count);
+    for (uint32_t r = 1; r <= count; ++r)
+        expression.sortKey(table.record(r), index.keyOf(r));
+}
+
+bool isOwnTag(const FieldDef& field, const KeyExpression& expression) {
+    return expression.text().trimmed().compare(field.name, Qt::CaseInsensitive) == 0;
+}
 
 } // namespace
 
@@ -184,30 +199,81 @@ void Table::load() {
     first();
 }
 
+// Takes each tag's order from the .mdx when the file was written from exactly the rows the table holds
+// (its stamp) and that order checks out against keys computed from the rows; rebuilds the tags otherwise.
+// A stale, foreign or damaged file thus never gives a wrong order, and a good one saves the sorting.
 void Table::readMdxTags() {
     if (!m_header.productionIndex)
         return;
-    const QString mdx = mdxPath();
-    if (!QFileInfo::exists(mdx))
+    const QString path = mdxPath();
+    if (!QFileInfo::exists(path))
         return;
-    std::vector<mdx::TagDefinition> defs;
+    const QString file = QFileInfo(path).fileName();
+    std::unique_ptr<mdx::Reader> reader;
     try {
-        defs = mdx::readTags(mdx);
-    } catch (const Error&) {
-        return; // an unreadable index is rebuilt by whoever adds the tags again
+        reader = std::make_unique<mdx::Reader>(path);
+    } catch (const Error& e) {
+        qInfo("%s cannot be read, its tags are built again when added: %s", qPrintable(file), qPrintable(e.message()));
+        return;
     }
-    for (const auto& d : defs) {
+
+    const uint32_t count = recordCount();
+    QString stale;
+    const std::optional<mdx::Stamp> stamp = reader->stamp();
+    if (reader->tableName() != mdx::storedTableName(QFileInfo(m_path).completeBaseName()))
+        stale = QStringLiteral("it belongs to table %1").arg(reader->tableName());
+    else if (!stamp)
+        stale = QStringLiteral("another program wrote it");
+    else if (reader->languageDriver() != m_header.languageDriver)
+        stale = QStringLiteral("its language driver is not the table's");
+    else if (stamp->recordCount != count)
+        stale = QStringLiteral("it was written for %1 rows, the table has %2").arg(stamp->recordCount).arg(count);
+    else if (stamp->fingerprint != rowsFingerprint())
+        stale = QStringLiteral("the rows changed after it was written");
+
+    QStringList rebuilt;
+    const std::vector<mdx::TagDefinition>& defs = reader->tags();
+    for (size_t i = 0; i < defs.size(); ++i) {
+        Tag tag;
+        tag.name = defs[i].name.toUpper();
         try {
-            Tag tag;
-            tag.name = d.name.toUpper();
-            tag.expression = std::make_unique<KeyExpression>(d.expression, schema());
-            tag.index = std::make_unique<OrderedIndex>(tag.expression->sortKeyLength());
-            m_tags.push_back(std::move(tag));
-        } catch (const Error&) {
-            // A tag on an expression this engine does not know is left out.
+            tag.expression = std::make_unique<KeyExpression>(defs[i].expression, schema());
+        } catch (const Error& e) {
+            qInfo("%s: tag %s is left out: %s", qPrintable(file), qPrintable(tag.name), qPrintable(e.message()));
+            continue;
         }
+        tag.index = std::make_unique<OrderedIndex>(tag.expression->sortKeyLength());
+        computeKeys(*this, *tag.expression, *tag.index);
+        bool taken = false;
+        if (stale.isEmpty()) {
+            try {
+                taken = tag.index->adopt(reader->recordOrder(i), count);
+                if (!taken)
+                    stale = QStringLiteral("tag %1 disagrees with the rows").arg(tag.name);
+            } catch (const Error& e) {
+                stale = e.message();
+            }
+        }
+        if (!taken) {
+            tag.index->build(count);
+            rebuilt.append(tag.name);
+        }
+        m_tags.push_back(std::move(tag));
     }
-    rebuildIndexes();
+    if (!rebuilt.isEmpty()) {
+        qInfo("%s: tags %s rebuilt from the rows: %s", qPrintable(file), qPrintable(rebuilt.join(u',')),
+              qPrintable(stale));
+        m_tagsDirty = true; // written anew on close, so the next open can use it
+    }
+}
+
+uint64_t Table::rowsFingerprint() const {
+    // The fields' layout as well as the rows: a key depends on both.
+    QByteArray layout;
+    for (const FieldDef& f : schema().fields())
+        layout += QStringLiteral("%1:%2:%3:%4;").arg(f.name).arg(char(f.type)).arg(f.width).arg(f.decimals).toUtf8();
+    const uint64_t seed = fingerprint(layout.constData(), size_t(layout.size()), m_header.recordLength);
+    return fingerprint(m_rows.data(), m_rows.size(), seed);
 }
 
 QString Table::mdxPath() const {
@@ -454,8 +520,16 @@ void Table::afterRewrite() {
     rebuildIndexes();
     ++m_version;
     first();
-    if (!m_tags.empty())
+    if (m_tags.empty())
+        return;
+    // The rows are committed by now. An index file that cannot be written is written again on close, and
+    // an open never takes its order from the stale one (its stamp no longer matches the rows).
+    try {
         writeMdx();
+    } catch (const Error& e) {
+        m_tagsDirty = true;
+        qWarning("%s", qPrintable(e.message()));
+    }
 }
 
 void Table::appendAll(const Table& source) {
@@ -548,25 +622,35 @@ std::vector<TagInfo> Table::tags() const {
 }
 
 void Table::addTag(const QString& name, const QString& expression) {
+    addTags({{name, expression}});
+}
+
+void Table::addTags(const std::vector<TagInfo>& specs) {
     requireWritable();
-    const QString upper = name.trimmed().toUpper();
-    if (upper.isEmpty() || upper.size() > 10)
-        throw Error(QStringLiteral("Hibás indexnév a(z) %1 táblán: „%2”").arg(m_path, name));
-    Tag tag;
-    tag.name = upper;
-    tag.expression = std::make_unique<KeyExpression>(expression, schema());
-    tag.index = std::make_unique<OrderedIndex>(tag.expression->sortKeyLength());
-    const uint32_t count = recordCount();
-    tag.index->reserveRecords(count);
-    for (uint32_t r = 1; r <= count; ++r)
-        tag.expression->sortKey(record(r), tag.index->keyOf(r));
-    tag.index->build(count);
+    if (specs.empty())
+        return;
+    // Every tag is built before any is installed, so a bad expression changes nothing.
+    std::vector<Tag> built;
+    for (const TagInfo& spec : specs) {
+        const QString upper = spec.name.trimmed().toUpper();
+        if (upper.isEmpty() || upper.size() > 10)
+            throw Error(QStringLiteral("Hibás indexnév a(z) %1 táblán: „%2”").arg(m_path, spec.name));
+        Tag tag;
+        tag.name = upper;
+        tag.expression = std::make_unique<KeyExpression>(spec.expression, schema());
+        tag.index = std::make_unique<OrderedIndex>(tag.expression->sortKeyLength());
+        computeKeys(*this, *tag.expression, *tag.index);
+        tag.index->build(recordCount());
+        built.push_back(std::move(tag));
+    }
     const QString active = activeTag();
-    auto existing = std::find_if(m_tags.begin(), m_tags.end(), [&](const Tag& t) { return t.name == upper; });
-    if (existing != m_tags.end())
-        *existing = std::move(tag);
-    else
-        m_tags.push_back(std::move(tag));
+    for (Tag& tag : built) {
+        auto existing = std::find_if(m_tags.begin(), m_tags.end(), [&](const Tag& t) { return t.name == tag.name; });
+        if (existing != m_tags.end())
+            *existing = std::move(tag);
+        else
+            m_tags.push_back(std::move(tag));
+    }
     if (!active.isEmpty())
         setActiveTag(active);
     setIndexFlags();
@@ -574,44 +658,58 @@ void Table::addTag(const QString& name, const QString& expression) {
     ++m_version;
 }
 
+bool Table::ensureTags(const std::vector<TagInfo>& specs) {
+    std::vector<TagInfo> missing;
+    for (const TagInfo& spec : specs) {
+        const KeyExpression* have = tagExpression(spec.name);
+        if (!have || have->text().trimmed().compare(spec.expression.trimmed(), Qt::CaseInsensitive) != 0)
+            missing.push_back(spec);
+    }
+    if (missing.empty())
+        return false;
+    QStringList names;
+    for (const TagInfo& spec : missing)
+        names.append(spec.name);
+    qInfo("%s: tags %s built from the rows", qPrintable(QFileInfo(mdxPath()).fileName()), qPrintable(names.join(u',')));
+    addTags(missing);
+    return true;
+}
+
 void Table::dropAllTags() {
     requireWritable();
     m_tags.clear();
     m_activeTag = -1;
     setIndexFlags();
-    const QString mdx = mdxPath();
-    if (QFileInfo::exists(mdx) && !QFile::remove(mdx))
-        throw Error(QStringLiteral("A(z) %1 indexállomány nem törölhető").arg(mdx));
+    durable::remove(mdxPath());
     m_tagsDirty = false;
     ++m_version;
 }
 
+// Byte 28 says the table has a production index; a field's descriptor byte 31 says that a tag of its own
+// (keyed on that field alone) is in it, as dBase IV sets them.
 void Table::setIndexFlags() {
     const bool on = !m_tags.empty();
-    bool changed = m_header.productionIndex != on;
-    m_header.productionIndex = on;
-    if (on && m_header.languageDriver == 0) {
-        m_header.languageDriver = kLanguageDriverHun852;
-        changed = true;
+    if (m_header.productionIndex != on || (on && m_header.languageDriver == 0)) {
+        m_header.productionIndex = on;
+        if (on && m_header.languageDriver == 0)
+            m_header.languageDriver = kLanguageDriverHun852;
+        const char b[2] = {char(on ? 1 : 0), char(m_header.languageDriver)};
+        fileWrite(b, 2, 28);
     }
-    for (auto& f : m_header.schema.fields()) {
-        if (f.indexed != on) {
-            f.indexed = on;
-            changed = true;
-        }
-    }
-    if (!changed)
-        return;
-    char b[2] = {char(on ? 1 : 0), char(m_header.languageDriver)};
-    fileWrite(b, 2, 28);
-    // Descriptor byte 31 of each field (byte 36 in a level 7 header).
     const bool level7 = m_header.version == 0x04 || m_header.version == 0x8C;
     const size_t prefix = level7 ? 68 : 32;
     const size_t size = level7 ? 48 : 32;
     const size_t flagAt = level7 ? 36 : 31;
-    const char flag = on ? 1 : 0;
-    for (size_t i = 0; i < size_t(schema().count()); ++i) {
+    auto& fields = m_header.schema.fields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        FieldDef& f = fields[i];
+        const bool own =
+            std::any_of(m_tags.begin(), m_tags.end(), [&](const Tag& t) { return isOwnTag(f, *t.expression); });
+        if (f.indexed == own)
+            continue;
+        f.indexed = own;
         const size_t at = prefix + i * size + flagAt;
+        const char flag = own ? 1 : 0;
         if (at < m_header.headerLength)
             fileWrite(&flag, 1, off_t(at));
     }
@@ -682,7 +780,7 @@ std::vector<uint32_t> Table::seekAll(const QString& tagName, const std::string& 
     const size_t plen = std::min(keyPrefix.size(), keyLen);
     std::string probe(size_t(index.keyLength()), '\0');
     for (size_t i = 0; i < plen; ++i)
-        probe[i] = char(cp852::collationWeight(uint8_t(keyPrefix[i])));
+        probe[i] = char(collation::weight(uint8_t(keyPrefix[i])));
     OrderedIndex::Pos pos;
     if (!index.lowerBound(probe.data(), 0, pos))
         return out;
@@ -691,19 +789,16 @@ std::vector<uint32_t> Table::seekAll(const QString& tagName, const std::string& 
         const char* k = index.keyOf(r);
         if (std::memcmp(k, probe.data(), plen) != 0)
             break;
-        if (std::memcmp(k + keyLen, keyPrefix.data(), plen) == 0 && !record(r).deleted())
+        if (!record(r).deleted())
             out.push_back(r);
     } while (index.next(pos));
     return out;
 }
 
 void Table::rebuildIndexes() {
-    const uint32_t count = recordCount();
     for (auto& t : m_tags) {
-        t.index->reserveRecords(count);
-        for (uint32_t r = 1; r <= count; ++r)
-            t.expression->sortKey(record(r), t.index->keyOf(r));
-        t.index->build(count);
+        computeKeys(*this, *t.expression, *t.index);
+        t.index->build(recordCount());
     }
 }
 
@@ -765,17 +860,24 @@ void Table::writeMdx() {
         const size_t keyLength = size_t(t.expression->length());
         t.index->forEach([&](uint32_t r) {
             mdx::TagData::Entry e;
-            // A character sort key is the collation weights followed by the key itself.
-            if (character)
-                e.key.assign(t.index->keyOf(r) + keyLength, keyLength);
-            else
+            if (character) {
+                // A character sort key is the collation weight of each byte of the key.
+                const char* weights = t.index->keyOf(r);
+                e.key.resize(keyLength);
+                for (size_t i = 0; i < keyLength; ++i)
+                    e.key[i] = char(collation::byteOf(uchar(weights[i])));
+            } else
                 e.value = t.expression->numericValue(record(r));
             e.recno = r;
             td.entries.push_back(std::move(e));
         });
         data.push_back(std::move(td));
     }
-    mdx::write(mdxPath(), QFileInfo(m_path).completeBaseName(), data);
+    mdx::FileOptions options;
+    options.tableName = QFileInfo(m_path).completeBaseName();
+    options.languageDriver = m_header.languageDriver;
+    options.stamp = mdx::Stamp{recordCount(), rowsFingerprint()};
+    mdx::write(mdxPath(), options, data);
     m_tagsDirty = false;
 }
 

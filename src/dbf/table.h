@@ -74,6 +74,11 @@ public:
     // --- tags
     std::vector<TagInfo> tags() const;
     void addTag(const QString& name, const QString& expression); // replaces a tag of the same name
+    // Adds or replaces several tags and writes the .mdx once.
+    void addTags(const std::vector<TagInfo>& tags);
+    // Adds those of `tags` that the table lacks (or holds with another expression), writing the .mdx once;
+    // true when it added any.
+    bool ensureTags(const std::vector<TagInfo>& tags);
     void dropAllTags();
     void setActiveTag(const QString& name); // empty: record order; throws for an unknown tag
     QString activeTag() const;
@@ -182,6 +187,7 @@ private:
     void markTagsDirty();
     void readMdxTags();
     void setIndexFlags();
+    uint64_t rowsFingerprint() const;
 
     QString m_path;
     int m_fd = -1;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,11 +145,17 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, CrashAtEveryWrite, ::testing::Values("transa
 TEST(Recovery, InterruptedRecoveryIsRecoveredAgain) {
     const Scenario& s = scenario("transaction");
     const Outcome o = dryRun(s);
-    testsupport::TempDir dir;
-    s.setup(dir.path());
-    // Die just before the commit's journal removal: every change is in the files and in the journal.
-    ASSERT_EQ(runChild(s, dir.path(), o.writes - 2), faults::kCrashExitCode);
-    ASSERT_TRUE(QFileInfo::exists(journalOf(dir.path())));
+    // Die at the last write that still leaves the journal: every change is in the files and in the journal.
+    std::unique_ptr<testsupport::TempDir> kept;
+    for (long long n = o.writes; n >= 1 && !kept; --n) {
+        auto dir = std::make_unique<testsupport::TempDir>();
+        s.setup(dir->path());
+        ASSERT_EQ(runChild(s, dir->path(), n), faults::kCrashExitCode);
+        if (QFileInfo::exists(journalOf(dir->path())))
+            kept = std::move(dir);
+    }
+    ASSERT_TRUE(kept);
+    const testsupport::TempDir& dir = *kept;
     for (long long n = 1;; ++n) {
         faults::resetCount();
         faults::arm(n, faults::Mode::Fail);

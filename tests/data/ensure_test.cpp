@@ -77,6 +77,29 @@ TEST_F(EnsureTest, MissingIndexFileIsRebuiltAndRowsStay) {
     EXPECT_EQ(t.text(u"NEV"), QStringLiteral("Kiss Ágnes"));
 }
 
+TEST_F(EnsureTest, DamagedIndexFileGetsItsTagsBack) {
+    const struct {
+        const char* what;
+        void (*damage)(QByteArray&);
+    } cases[] = {
+        {"cut short", [](QByteArray& b) { b.truncate(1000); }},
+        {"second tag missing", [](QByteArray& b) { b[28] = 1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(all());
+        db.reset();
+        QByteArray bytes = testsupport::readFile(dir.file("Beteg.mdx"));
+        c.damage(bytes);
+        testsupport::writeFile(dir.file("Beteg.mdx"), bytes);
+        db = std::make_unique<sql::Database>(dir.path());
+        ASSERT_TRUE(ensure::Crtbeteg(*db));
+        EXPECT_EQ(mdxTags("Beteg.mdx"),
+                  (std::vector<QString>{QStringLiteral("BETEG1=TAJ"), QStringLiteral("BETEG2=Nev")}));
+        EXPECT_EQ(db->table(QStringLiteral("BETEG")).activeTag(), QStringLiteral("BETEG2"));
+    }
+}
+
 // The sheet table as the previous version wrote it: no ORVTIP, level 3 header.
 RawDbf previousLap() {
     RawDbf r;

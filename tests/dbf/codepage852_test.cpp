@@ -38,25 +38,4 @@ TEST(Codepage852, HungarianTextRoundTripsAndUnknownBecomesQuestionMark) {
     EXPECT_EQ(dbf::cp852::encode(QStringLiteral("€x")), "?x"); // no euro sign in 852
 }
 
-TEST(Codepage852, CollationPutsAccentedLettersBesideTheirBase) {
-    const auto w = [](const QString& s) {
-        std::string out;
-        for (const char c : dbf::cp852::encode(s))
-            out.push_back(char(dbf::cp852::collationWeight(uchar(c))));
-        return out;
-    };
-    // a = á < b; o = ó < ö = ő < p; u = ú < ü = ű < v; case folded; digits before letters.
-    EXPECT_EQ(w("á"), w("a"));
-    EXPECT_LT(w("á"), w("b"));
-    EXPECT_LT(w("ó"), w("ö"));
-    EXPECT_EQ(w("ö"), w("ő"));
-    EXPECT_LT(w("ő"), w("p"));
-    EXPECT_LT(w("ű"), w("v"));
-    EXPECT_EQ(w("É"), w("e"));
-    EXPECT_LT(w("9"), w("A"));
-    EXPECT_LT(w(" "), w("0"));
-    EXPECT_LT(w("Oszkár"), w("Ödön"));
-    EXPECT_LT(w("Ödön"), w("Péter"));
-}
-
 } // namespace

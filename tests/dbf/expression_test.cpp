@@ -1,4 +1,5 @@
 #include "dbf/codepage852.h"
+#include "dbf/collation.h"
 #include "dbf/error.h"
 #include "dbf/expression.h"
 
@@ -107,9 +108,12 @@ TEST(KeyExpression, CharacterKeysAsDBaseBuildsThem) {
         const std::string expected = cp852::encode(QString::fromUtf8(c.expected));
         EXPECT_EQ(key.type(), KeyType::Character);
         EXPECT_EQ(key.length(), int(expected.size()));
-        EXPECT_EQ(key.sortKeyLength(), 2 * key.length());
+        EXPECT_EQ(key.sortKeyLength(), key.length());
         EXPECT_EQ(key.evaluate(row.view()), expected);
-        EXPECT_EQ(sortKeyOf(key, row).substr(expected.size()), expected) << "raw bytes follow the weights";
+        std::string back = sortKeyOf(key, row);
+        for (char& c : back)
+            c = char(collation::byteOf(uchar(c)));
+        EXPECT_EQ(back, expected) << "the weights give the key back";
     }
 }
 
@@ -181,12 +185,13 @@ void expectAscending(const char* expression, const char* field, const std::vecto
 }
 
 TEST(KeyExpression, SortKeysFollowIndexOrder) {
-    // Byte order would put Á, Ö and lower case after Z; Hungarian order keeps them beside their letter.
+    // Byte order would put Á and Ö after Z; the language driver's order keeps them beside their letter, and
+    // puts capitals before small letters.
     expectAscending("nev", "NEV",
                     {QString(), QStringLiteral("Abel"), QStringLiteral("Ábel"), QStringLiteral("Bakó"),
                      QStringLiteral("Éva"), QStringLiteral("Kis"), QStringLiteral("Kiss"), QStringLiteral("Kovács"),
-                     QStringLiteral("kovács"), QStringLiteral("Lakatos"), QStringLiteral("Oszkár"),
-                     QStringLiteral("Ödön"), QStringLiteral("Péter"), QStringLiteral("Zoltán")});
+                     QStringLiteral("Lakatos"), QStringLiteral("Oszkár"), QStringLiteral("Ödön"),
+                     QStringLiteral("Péter"), QStringLiteral("Zoltán"), QStringLiteral("kovács")});
     expectAscending("osszeg", "OSSZEG",
                     {QStringLiteral("-1000"), QStringLiteral("-12.5"), QStringLiteral("-2"), QStringLiteral("-0.001"),
                      QStringLiteral("0"), QStringLiteral("0.5"), QStringLiteral("3"), QStringLiteral("100"),
@@ -364,8 +369,8 @@ TEST_F(FilterTest, SelectsTheRowsDBaseWould) {
         {"NOT (resz = 'A') OR Elkuldve IS NULL", "abg"},
         {"not not resz='B'", "bg"},
         {"nev = 'kovács'", "b"},
-        {"nev >= 'L'", "cfg"}, // index order: "kovács" < "L" < "Ödön"
-        {"nev < 'b'", "de"},
+        {"nev >= 'L'", "bcfg"},  // index order: "Kovács" < "L" < "Ödön" < "Zoltán" < "kovács"
+        {"nev < 'b'", "acdefg"}, // every capital sorts before a small letter
         {"osszeg > '0'", "adeg"},
         {"osszeg <= '-1'", "bf"},
         {"osszeg = '1000.00'", "d"},

@@ -167,7 +167,11 @@ protected:
 
 TEST_F(MdxLayout, FileHeaderTagTableAndTagHeaders) {
     const QDate before = QDate::currentDate();
-    dbf::mdx::write(path, "lap",
+    dbf::mdx::FileOptions options;
+    options.tableName = QStringLiteral("lap");
+    options.languageDriver = 0x64;
+    options.stamp = dbf::mdx::Stamp{7, 0x0123456789ABCDEFULL};
+    dbf::mdx::write(path, options,
                     {
                         charTag("nev", "NEV", 4, 0),
                         {{"szuldat", "SZULDAT", KeyType::Date, 8}, {{"", 2451545.0, 7}}},
@@ -189,11 +193,16 @@ TEST_F(MdxLayout, FileHeaderTagTableAndTagHeaders) {
     EXPECT_EQ(b[26], 32);
     EXPECT_EQ(u16(b, 28), 3u);
     EXPECT_EQ(uchar(b[30]), 4);
-    EXPECT_EQ(uchar(b[31]), 0x1B);
-    EXPECT_EQ(u32(b, 32), 16u); // pages in the file
+    EXPECT_EQ(uchar(b[31]), 0x64); // the table's language driver
+    EXPECT_EQ(u32(b, 32), 16u);    // pages in the file
     EXPECT_EQ(u32(b, 36), 0u);
     EXPECT_EQ(u32(b, 40), 0u);
     EXPECT_EQ(dateAt(44), dateAt(1));
+    EXPECT_EQ(b.mid(48, 16), hex("564C4D01 07000000 EFCDAB8967452301")); // stamp: mark, rows, fingerprint
+    const dbf::mdx::Reader reader(path);
+    EXPECT_EQ(reader.tableName(), QStringLiteral("LAP"));
+    EXPECT_EQ(reader.languageDriver(), 0x64);
+    EXPECT_EQ(reader.stamp(), options.stamp);
 
     struct Tag {
         uint32_t headerPage;

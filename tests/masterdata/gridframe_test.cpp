@@ -59,15 +59,17 @@ TEST_F(GridFrameTest, IncrementalSearchIgnoresCaseAndShowsUpperCase) {
     doctors();
     open(FrameKind::Orvos);
     frame->titleClick(1);
+    // The tag orders by the language driver's weights, capitals first: KOVÁCS comes before Kiss and Kocsis.
     type(QStringLiteral("ko"));
     EXPECT_EQ(frame->shownText(), QStringLiteral("KO"));
+    EXPECT_EQ(current("ONEV"), QStringLiteral("KOVÁCS ÉVA"));
+    EXPECT_EQ(shownRow(1), QStringLiteral("KOVÁCS ÉVA"));
+    type(QStringLiteral("C"));
     EXPECT_EQ(current("ONEV"), QStringLiteral("Kocsis Imre"));
     EXPECT_EQ(shownRow(1), QStringLiteral("Kocsis Imre"));
-    type(QStringLiteral("V"));
-    EXPECT_EQ(current("ONEV"), QStringLiteral("KOVÁCS ÉVA"));
     type(QStringLiteral("x"));
-    EXPECT_EQ(frame->shownText(), QStringLiteral("KOVX"));
-    EXPECT_EQ(current("ONEV"), QStringLiteral("KOVÁCS ÉVA")) << "no match leaves the row";
+    EXPECT_EQ(frame->shownText(), QStringLiteral("KOCX"));
+    EXPECT_EQ(current("ONEV"), QStringLiteral("Kocsis Imre")) << "no match leaves the row";
 }
 
 // The search on the tag must land where the engine's row-by-row locate lands, for every case of text.
@@ -142,8 +144,8 @@ TEST_F(GridFrameTest, TitleClickOrdersByTheColumnsTag) {
     QStringList names;
     for (int r = 0; r < m->rowCount(); ++r)
         names << m->index(r, 1).data().toString();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("Abai Béla"), QStringLiteral("Kiss Anna"),
-                                  QStringLiteral("Kocsis Imre"), QStringLiteral("KOVÁCS ÉVA")}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Abai Béla"), QStringLiteral("KOVÁCS ÉVA"),
+                                  QStringLiteral("Kiss Anna"), QStringLiteral("Kocsis Imre")}));
 }
 
 TEST_F(GridFrameTest, ReenteringRestoresRowTagAndColumnUnlessTheRowIsGone) {
