@@ -9,6 +9,7 @@
 #include "data/period.h"
 #include "data/tableset.h"
 #include "dbf/error.h"
+#include "dbf/journal.h"
 #include "fokep.h"
 #include "passworddlg.h"
 #include "reports/figures.h"
@@ -97,6 +98,8 @@ void figures(Context& ctx) {
 Result run(Tfokep& window, Context& ctx, const Hooks& hooks) {
     sql::Database& db = *ctx.db;
     try {
+        // A transaction or a table swap cut short by a crash is finished or undone before anything reads.
+        dbf::recoverJournal(db.directory());
         ensure::recoverUpgrades(db.directory());
     } catch (const dbf::Error& e) {
         ui::error(e.message());

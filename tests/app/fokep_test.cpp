@@ -11,6 +11,7 @@
 #include "dbf/durable.h"
 #include "dbf/mdx.h"
 #include "dbf/table.h"
+#include "dbf/transaction.h"
 #include "sql/database.h"
 #include "support/bytes.h"
 #include "support/fundfiles.h"
@@ -22,12 +23,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -171,6 +176,28 @@ TEST_F(StartupTest, StartWithNothingToChangeWritesNothing) {
     db.reset();
     EXPECT_EQ(dbf::durable::faults::writes(), 0);
     EXPECT_TRUE(messages.messages().empty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// A transaction cut short by the death of the program is rolled back before the start-up reads a table.
+TEST_F(StartupTest, LeftoverJournalIsRolledBackBeforeAnyTableIsRead) {
+    testsupport::writeFundFiles(data());
+    ASSERT_EQ(start(), startup::Result::Run);
+    window.reset();
+    db.reset();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto maradv = dbf::Table::open(QDir(data()).filePath(QStringLiteral("Maradv.dbf")));
+        dbf::Transaction tx({maradv.get()});
+        maradv->insertRecord({QStringLiteral("0001"), QStringLiteral("2024.01"), 1000});
+        std::_Exit(0); // dies inside the transaction
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(QFileInfo::exists(QDir(data()).filePath(QStringLiteral("velmora.jnl"))));
+    ASSERT_EQ(start(), startup::Result::Run);
+    EXPECT_EQ(db->table(QStringLiteral("Maradv")).recordCount(), 0u);
+    EXPECT_FALSE(QFileInfo::exists(QDir(data()).filePath(QStringLiteral("velmora.jnl"))));
 }
 
 // Every table of the main window is open after the start, with the catalogue's settings.
