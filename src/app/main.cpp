@@ -1,6 +1,7 @@
 #include "common/clock.h"
 #include "common/messages.h"
 #include "data/context.h"
+#include "data/datalock.h"
 #include "fokep.h"
 #include "messagebox.h"
 #include "sql/database.h"
@@ -60,6 +61,11 @@ int main(int argc, char** argv) {
     }
     QDir().mkpath(dataDirectory);
     ctx.kadat = QDir(ctx.gdir).filePath(QStringLiteral("DATA"));
+
+    // Held until the program ends: a second program on the same Data directory stops here.
+    const auto lock = startup::lockDataDirectory(dataDirectory);
+    if (!lock)
+        return 1;
 
     sql::Database db(dataDirectory);
     ctx.db = &db;

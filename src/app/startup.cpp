@@ -4,8 +4,10 @@
 #include "common/messages.h"
 #include "data/context.h"
 #include "data/contract.h"
+#include "data/datalock.h"
 #include "data/ensure.h"
 #include "data/period.h"
+#include "data/tableset.h"
 #include "dbf/error.h"
 #include "fokep.h"
 #include "passworddlg.h"
@@ -21,6 +23,18 @@ namespace startup {
 Hooks dialogs(QWidget* parent) {
     return {[parent](Context& ctx) { return TPasswordDlg::login(ctx, parent) == TPasswordDlg::Outcome::Continue; },
             [parent](Context& ctx) { return TZarasbe::atStartup(ctx, parent) == TZarasbe::Outcome::Continue; }};
+}
+
+std::unique_ptr<DataLock> lockDataDirectory(const QString& dataDirectory) {
+    try {
+        auto lock = DataLock::acquire(dataDirectory);
+        if (!lock)
+            ui::error(DataLock::refusedMessage());
+        return lock;
+    } catch (const std::runtime_error& e) {
+        ui::error(QString::fromStdString(e.what()));
+        return nullptr;
+    }
 }
 
 void workingDirectories(Context& ctx, const QString& dataDirectory) {
@@ -60,15 +74,20 @@ void duplicatePatients(sql::Database& db) {
         return;
     }
     dbf::Table& beteg = db.table(QStringLiteral("BETEG"));
+    bool removed = false;
     for (const Group& g : groups) {
         if (g.taj.toString().trimmed().isEmpty())
             continue;
         // The row must belong to the group itself: a patient with the same TAJ but another sex or birth
         // date is a different row and stays.
-        if (beteg.locate(QStringLiteral("TAJ;NEME;SZULI"), {g.taj, g.neme, g.szuli}))
+        if (beteg.locate(QStringLiteral("TAJ;NEME;SZULI"), {g.taj, g.neme, g.szuli})) {
             beteg.remove();
+            removed = true;
+        }
     }
-    beteg.pack();
+    // Nothing deleted, nothing to rewrite: the start leaves the files as they were.
+    if (removed)
+        beteg.pack();
 }
 
 void figures(Context& ctx) {
@@ -77,6 +96,12 @@ void figures(Context& ctx) {
 
 Result run(Tfokep& window, Context& ctx, const Hooks& hooks) {
     sql::Database& db = *ctx.db;
+    try {
+        ensure::recoverUpgrades(db.directory());
+    } catch (const dbf::Error& e) {
+        ui::error(e.message());
+        return Result::Quit;
+    }
     if (!hooks.login(ctx))
         return Result::Quit;
     try {
@@ -92,6 +117,8 @@ Result run(Tfokep& window, Context& ctx, const Hooks& hooks) {
         window.showVersionCaption();
         if (!ensure::ownedTables(db))
             return Result::Run;
+        // Every table is held from here to the end of the run.
+        tableset::openAll(db);
         try {
             workingDirectories(ctx, db.directory());
         } catch (const std::runtime_error& e) {

@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 struct Context;
+class DataLock;
 class Tfokep;
 class QWidget;
 namespace sql {
@@ -23,8 +25,13 @@ Hooks dialogs(QWidget* parent);
 
 enum class Result { Run, Quit };
 
-// Runs every step; a step that fails shows its message and skips the rest (the main window opens all
-// the same), except the login, the period and the contract check, whose failure ends the program.
+// The lock that keeps a second program off the Data directory for the whole run, taken before the
+// login; nullptr after its message when another program holds it or it cannot be taken.
+std::unique_ptr<DataLock> lockDataDirectory(const QString& dataDirectory);
+
+// Runs every step, after finishing or undoing any upgrade a crash interrupted; a step that fails shows its message and
+// skips the rest (the main window opens all the same), except the login, the period and the contract check, whose
+// failure ends the program.
 Result run(Tfokep& window, Context& ctx, const Hooks& hooks);
 
 // Makes LISTA, KULD, DATA, TEMP under the working directory and MENT under the Data directory, then sets

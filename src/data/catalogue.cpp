@@ -43,6 +43,7 @@ std::vector<TableDef> build() {
         owned("ZARAS", "Zaras", "Zaras.dbf",
               {C("IDOSZAK", 7), D("ZARAS"), N("LAPOKSZ", 5), D("RUKKULD"), N("ALAPDIJ", 10, 5), N("ELOLEG", 10, 1)},
               {T("Zaras", "Idoszak+dtos(Zaras)")}, ""));
+    t.back().filterCaseInsensitive = true;
     t.push_back(owned("SYS", "Sys", "sys.dbf", {C("P_W", 40)}, {}, ""));
     t.push_back(fund("BNOTORZS", "bno", "Bnotorzs.dbf", {T("BNO1", "Kod10"), T("BNO2", "nev")}, "BNO1"));
     t.push_back(owned("ORVOS", "Orvos", "Orvos.dbf", {C("ORVOSKOD", 6), C("ONEV", 25)},
@@ -72,6 +73,9 @@ std::vector<TableDef> build() {
                        C("ALLAMP", 3),    N("SZVIZ", 2),    C("TELE", 1),    C("JELOLES", 1), C("ELKULDVE", 7),
                        C("ALLAPOT", 1),   C("MODTIPUS", 1)},
                       {T("Lap1", "Sorsz+Resz"), T("Lap2", "Taj+Idoszak"), T("Lap3", "Idoszak+Sorsz+Resz")}, "Lap1"));
+    t.back().filter = QStringLiteral("idoszak>='1999.04'");
+    t.back().lookups.push_back({QStringLiteral("bnev"), QStringLiteral("Beteg neve"), 30, QStringLiteral("TAJ"),
+                                QStringLiteral("BETEG"), QStringLiteral("TAJ"), QStringLiteral("NEV")});
     t.push_back(owned("ELREND", "elrend", "Elrend.dbf",
                       {C("IDOSZAK", 7), C("INTKOD", 4), C("FINKOD", 9), C("SORSZ", 5), C("RESZ", 1), C("JORVKOD", 6),
                        D("ELREND"), D("SZAKVET"), C("GYAK", 15), N("ELVIZDB", 3), N("ENGSZAM", 4), D("ENGDAT"),

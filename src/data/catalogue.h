@@ -13,6 +13,18 @@ struct TagDef {
     QString expression;
 };
 
+// A calculated field of a table object: the `resultField` of the `table` row whose `tableKey` equals
+// this table's `keyField`.
+struct LookupField {
+    QString name;
+    QString label;
+    int width = 0;
+    QString keyField;
+    QString table;
+    QString tableKey;
+    QString resultField;
+};
+
 struct TableDef {
     QString name;                      // table name as used in SQL and in messages (upper case)
     QString component;                 // the main window's table object name ("lap", "Beteg", ...)
@@ -22,6 +34,9 @@ struct TableDef {
     std::vector<TagDef> tags;
     QString activeTag;        // after creation and after tags were added at start-up; empty: record order
     QString reindexActiveTag; // after the full index rebuild from the menu
+    QString filter;           // filter text set when the table is opened (not switched on)
+    bool filterCaseInsensitive = false;
+    std::vector<LookupField> lookups;
 };
 
 // Every table in the order the main window opens them: owned tables and the fund's tables.

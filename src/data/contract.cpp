@@ -6,6 +6,7 @@
 #include "dbf/files.h"
 #include "dbf/table.h"
 #include "ensure.h"
+#include "rows.h"
 #include "sql/database.h"
 
 #include <QFileInfo>
@@ -67,13 +68,17 @@ bool finkodtolt(sql::Database& db, Context& ctx) {
                                  "szerződés adatot!\rA program kilép!"));
         return false;
     }
-    szerz.last();
     ctx.v_finkod.clear();
     ctx.v_datum.clear();
-    if (szerz.recNo() != 0) {
-        ctx.v_finkod = szerz.text(u"FINKOD");
-        if (szerz.fieldIndex(u"SZKEZD") >= 0)
-            ctx.v_datum = szerz.text(u"SZKEZD");
+    // The latest contract period by start date, whether or not Szerz1 is active.
+    const bool hasStart = szerz.fieldIndex(u"SZKEZD") >= 0;
+    szerz.last();
+    const uint32_t latest = hasStart ? rows::greatest(szerz, u"SZKEZD") : szerz.recNo();
+    if (latest != 0) {
+        const dbf::RecordView row = szerz.record(latest);
+        ctx.v_finkod = row.text(szerz.fieldIndex(u"FINKOD"));
+        if (hasStart)
+            ctx.v_datum = row.text(szerz.fieldIndex(u"SZKEZD"));
     }
     dbf::Table& part = db.table(QStringLiteral("PART"));
     part.first();

@@ -5,13 +5,17 @@
 #include "common/messages.h"
 #include "dbf/error.h"
 #include "dbf/files.h"
+#include "dbf/header.h"
 #include "sql/database.h"
+#include "tableswap.h"
 
+#include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace ensure {
@@ -21,8 +25,11 @@ namespace {
 struct TableRules {
     const char* table;
     const char* errorTag;
-    // The statement that reads the rows to keep from the old table.
-    std::function<QString(const dbf::Table& old)> keepQuery;
+    // Which rows of the old table are kept and in which order: the clauses after "from <table> a".
+    const char* keep;
+    // Fields of the current layout that the old table may lack (they stay blank); every other field must
+    // be there, or the old table cannot be read.
+    std::vector<const char*> mayLack;
     // True when the old table has a previous layout that must be rebuilt.
     std::function<bool(const dbf::Table& old)> previousLayout;
 };
@@ -43,51 +50,61 @@ void addTags(dbf::Table& t, const catalogue::TableDef& def, bool reindex) {
     t.setActiveTag(active);
 }
 
-// Builds the new table beside the old one, fills it from the query, and swaps it in only when it is
-// complete, so a failure at any step leaves the old table as it was.
+bool hasMdx(sql::Database& db, const catalogue::TableDef& def) {
+    return dbf::existsNoCase(dbf::siblingWithSuffix(tablePath(db, def), QStringLiteral(".mdx")));
+}
+
+// The kept rows' record numbers, in the order the new table gets them; empty optional when the old
+// table cannot be read.
+std::optional<std::vector<uint32_t>> keptRows(sql::Database& db, const catalogue::TableDef& def,
+                                              const TableRules& rules) {
+    const dbf::Table& old = db.table(def.name);
+    for (const auto& f : def.fields) {
+        const bool optional = std::any_of(rules.mayLack.begin(), rules.mayLack.end(),
+                                          [&](const char* name) { return f.name == QLatin1String(name); });
+        if (!optional && old.fieldIndex(f.name) < 0)
+            return std::nullopt;
+    }
+    try {
+        sql::Query query(
+            db, QStringLiteral("select rowid from %1 a %2").arg(def.name.toLower(), QString::fromLatin1(rules.keep)));
+        std::vector<uint32_t> recnos;
+        while (query.next())
+            recnos.push_back(uint32_t(query.value(0).toLongLong()));
+        return recnos;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Writes the new table beside the old one from the kept rows and renames it over the old one in one
+// step, so a failure or a crash at any point leaves the old table or the new one whole.
 bool upgrade(sql::Database& db, const catalogue::TableDef& def, const TableRules& rules) {
     const QString path = tablePath(db, def);
-    const QFileInfo info(path);
-    const QString base = info.completeBaseName();
-    const QString newPath = info.dir().filePath(base + QStringLiteral("_new.dbf"));
-    const QString oldPath = info.dir().filePath(base + QStringLiteral("_old.dbf"));
-    std::unique_ptr<sql::Query> query;
-    try {
-        query = std::make_unique<sql::Query>(db, rules.keepQuery(db.table(def.name)));
-    } catch (const std::exception&) {
+    const auto recnos = keptRows(db, def, rules);
+    if (!recnos) {
         showCreationError(rules.errorTag);
         return false;
     }
     try {
-        QFile::remove(newPath);
-        auto fresh = dbf::Table::create(newPath, def.fields);
-        sql::appendQueryInto(*query, *fresh);
-        query.reset();
-        fresh.reset();
-    } catch (const std::exception&) {
-        query.reset();
-        QFile::remove(newPath);
+        const std::string bytes = tableswap::upgradedFile(db.table(def.name), *recnos, def.fields);
+        db.close(def.name);
+        tableswap::replace(path, bytes);
+    } catch (const dbf::Error& e) {
+        qDebug() << "upgrade of" << path << "failed:" << e.message();
         showCreationError(rules.errorTag);
         return false;
     }
-    db.close(def.name);
-    QFile::remove(oldPath);
-    if (!QFile::rename(path, oldPath)) {
-        QFile::remove(newPath);
-        showCreationError(rules.errorTag);
-        return false;
-    }
-    if (!QFile::rename(newPath, path)) {
-        QFile::rename(oldPath, path);
-        showCreationError(rules.errorTag);
-        return false;
-    }
-    const QString oldMdx = dbf::siblingWithSuffix(path, QStringLiteral(".mdx"));
-    QFile::remove(oldMdx);
-    dbf::Table& t = db.table(def.name);
-    addTags(t, def, false);
-    QFile::remove(oldPath);
+    addTags(db.table(def.name), def, false);
     return true;
+}
+
+// The level the table will have once its missing index is rebuilt (adding tags sets the index flag and
+// the language driver).
+int levelAfterTags(sql::Database& db, const catalogue::TableDef& def, const dbf::Table& t) {
+    if (def.tags.empty() || hasMdx(db, def))
+        return t.level();
+    return dbf::tableLevel(t.header().version, dbf::kLanguageDriverHun852, true);
 }
 
 bool runEnsure(sql::Database& db, const TableRules& rules) {
@@ -95,11 +112,15 @@ bool runEnsure(sql::Database& db, const TableRules& rules) {
     const QString path = tablePath(db, def);
     if (!QFileInfo::exists(path))
         db.create(def.fileName, def.fields);
-    tagsIfMissing(db, def.name);
-    dbf::Table& t = db.table(def.name);
-    const bool needed = t.level() != 4 || (rules.previousLayout && rules.previousLayout(t));
-    if (needed && !upgrade(db, def, rules))
-        return false;
+    // Decided before any tag is built, so that a table about to be replaced is not indexed first.
+    const dbf::Table& t = db.table(def.name);
+    const bool needed = levelAfterTags(db, def, t) != 4 || (rules.previousLayout && rules.previousLayout(t));
+    if (needed) {
+        if (!upgrade(db, def, rules))
+            return false;
+    } else {
+        tagsIfMissing(db, def.name);
+    }
     dbf::Table& current = db.table(def.name);
     if (!def.activeTag.isEmpty() && current.activeTag().compare(def.activeTag, Qt::CaseInsensitive) != 0 &&
         current.tagExpression(def.activeTag))
@@ -207,21 +228,12 @@ bool cleanLap(sql::Database& db) {
     return true;
 }
 
-QString lapQuery(const dbf::Table& old) {
-    const bool hasOrvtip = old.fieldIndex(u"ORVTIP") >= 0;
-    return QStringLiteral("select idoszak,intkod,finkod,sorsz,trim(resz) as resz,taj,kozigkod,tpotl,bnoki,bnorov,elb,"
-                          "apnap, bnofo,bnomell,bnoell,orvoskod, ") +
-           (hasOrvtip ? QStringLiteral(" orvtip, ") : QStringLiteral(" ' ' as orvtip, ")) +
-           QStringLiteral(" elszviz,elszam,lezdat,tevkodok,aptaj1,aptaj2,aztip,terkat, "
-                          " allamp,szviz,tele,jeloles,elkuldve,allapot,modtipus "
-                          "from lap a where a.idoszak>='2005.02' order by a.idoszak,a.sorsz,a.resz");
-}
-
-QString fixed(const char* text) {
-    return QString::fromLatin1(text);
-}
-
 } // namespace
+
+void recoverUpgrades(const QString& directory) {
+    for (const catalogue::TableDef* def : catalogue::ownedTables())
+        tableswap::recover(QDir(directory).filePath(def->fileName));
+}
 
 bool tagsIfMissing(sql::Database& db, const QString& table, bool reindex) {
     const catalogue::TableDef& def = catalogue::get(table);
@@ -237,63 +249,50 @@ bool tagsIfMissing(sql::Database& db, const QString& table, bool reindex) {
 }
 
 bool Crtzaras(sql::Database& db) {
-    return runEnsure(db, {"ZARAS", "(zaras)",
-                          [](const dbf::Table&) { return fixed("select * from zaras order by idoszak"); }, nullptr});
+    return runEnsure(db, {"ZARAS", "(zaras)", "order by idoszak", {}, nullptr});
 }
 
 bool Crtapol(sql::Database& db) {
-    return runEnsure(db, {"APOL", "(apol)", [](const dbf::Table&) { return fixed("select * from apol"); }, nullptr});
+    return runEnsure(db, {"APOL", "(apol)", "", {}, nullptr});
 }
 
 bool Crtorvos(sql::Database& db) {
-    if (!runEnsure(db, {"ORVOS", "(orvos)",
-                        [](const dbf::Table&) { return fixed("select orvoskod,onev from orvos order by orvoskod"); },
-                        [](const dbf::Table& t) { return fieldWidthIs(t, "ORVOSKOD", 5); }}))
+    if (!runEnsure(db, {"ORVOS", "(orvos)", "order by orvoskod", {}, [](const dbf::Table& t) {
+                            return fieldWidthIs(t, "ORVOSKOD", 5);
+                        }}))
         return false;
     return cleanOrvos(db);
 }
 
 bool Crtbeteg(sql::Database& db) {
-    return runEnsure(db, {"BETEG", "(beteg)",
-                          [](const dbf::Table&) {
-                              return fixed("select taj,nev,neme,aztip,kozigkod,cime1,cime2,szulh,szuli "
-                                           "from beteg order by taj");
-                          },
-                          nullptr});
+    return runEnsure(db, {"BETEG", "(beteg)", "order by taj", {}, nullptr});
 }
 
 bool Crtmaradv(sql::Database& db) {
-    return runEnsure(db, {"MARADV", "(maradv)",
-                          [](const dbf::Table&) { return fixed("select * from maradv order by midoszak"); }, nullptr});
+    return runEnsure(db, {"MARADV", "(maradv)", "order by midoszak", {}, nullptr});
 }
 
 bool Crtelrend(sql::Database& db) {
-    if (!runEnsure(db, {"ELREND", "(elrend)",
-                        [](const dbf::Table&) {
-                            return fixed("select idoszak,intkod,finkod,sorsz,trim(resz) as resz,jorvkod, "
-                                         " elrend,szakvet,gyak,elvizdb,engszam,engdat,jeloles,elkuldve "
-                                         "from elrend a order by a.idoszak,a.sorsz,a.resz");
-                        },
-                        [](const dbf::Table& t) { return fieldWidthIs(t, "JORVKOD", 5); }}))
+    if (!runEnsure(db, {"ELREND", "(elrend)", "order by a.idoszak,a.sorsz,a.resz", {}, [](const dbf::Table& t) {
+                            return fieldWidthIs(t, "JORVKOD", 5);
+                        }}))
         return false;
     return cleanElrend(db);
 }
 
+// Sheets before 2005.02 belong to the oldest layout and are not carried over.
 bool Crtlapuj(sql::Database& db) {
-    if (!runEnsure(db,
-                   {"LAP", "(lap_update)", lapQuery, [](const dbf::Table& t) { return t.fieldIndex(u"ORVTIP") < 0; }}))
+    if (!runEnsure(db, {"LAP",
+                        "(lap_update)",
+                        "where a.idoszak>='2005.02' order by a.idoszak,a.sorsz,a.resz",
+                        {"ORVTIP"},
+                        [](const dbf::Table& t) { return t.fieldIndex(u"ORVTIP") < 0; }}))
         return false;
     return cleanLap(db);
 }
 
 bool Crtlapb(sql::Database& db) {
-    return runEnsure(db, {"LAPB", "(lapb)",
-                          [](const dbf::Table&) {
-                              return fixed("select idoszak,intkod,finkod,sorsz,trim(Resz) as resz,tevkod,elltip,onkep,"
-                                           "apdatum,aptaj,vizitdb,  elido,jeloles,elkuldve "
-                                           "from lapb a order by a.idoszak,a.sorsz,a.resz");
-                          },
-                          nullptr});
+    return runEnsure(db, {"LAPB", "(lapb)", "order by a.idoszak,a.sorsz,a.resz", {}, nullptr});
 }
 
 bool ownedTables(sql::Database& db) {

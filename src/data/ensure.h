@@ -25,6 +25,10 @@ bool Crtlapb(sql::Database& db);
 // stops at the first that fails.
 bool ownedTables(sql::Database& db);
 
+// Finishes or undoes every table swap of an upgrade that a crash interrupted (see tableswap::recover),
+// before anything opens the tables of `directory`. Throws dbf::Error when a file cannot be moved.
+void recoverUpgrades(const QString& directory);
+
 // Gives a table its catalogue tags when its .mdx is missing: drops the tag definitions, zeroes the
 // header's index bytes, adds the tags in order and makes the active tag current. True when it did so.
 bool tagsIfMissing(sql::Database& db, const QString& table, bool reindex = false);

@@ -1,6 +1,7 @@
 #include "period.h"
 
 #include "context.h"
+#include "rows.h"
 
 #include "common/kozos.h"
 #include "common/messages.h"
@@ -108,6 +109,11 @@ Choice choose(Context& ctx, const QString& typed) {
         return Choice::Declined;
     setCurrent(ctx, period, closed);
     return closed ? Choice::Closed : Choice::Open;
+}
+
+bool gotoLastClose(dbf::Table& zaras) {
+    const uint32_t recno = rows::greatest(zaras, u"IDOSZAK");
+    return recno != 0 && zaras.gotoBookmark(recno);
 }
 
 bool zarasell(sql::Database& db, const QDate& today) {

@@ -5,6 +5,10 @@
 
 struct Context;
 
+namespace dbf {
+class Table;
+}
+
 namespace sql {
 class Database;
 }
@@ -37,6 +41,11 @@ enum class Choice {
 // The period dialog's OK: checks the typed period, looks up its close record in ZARAS (ctx.db) and asks
 // before a closed period is taken.
 Choice choose(Context& ctx, const QString& typed);
+
+// "The last close record": the ZARAS row with the greatest IDOSZAK, not the last in the file (the
+// start-up check appends rows for older periods). Moves the cursor of `zaras` onto it; false when the
+// table has no row the cursor can reach.
+bool gotoLastClose(dbf::Table& zaras);
 
 // Start-up close-record check over the six months before `today`'s month: every period with sent sheets
 // gets a close record on the 5th of the following month (a later one is moved back to that day), and the

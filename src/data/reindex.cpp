@@ -5,6 +5,7 @@
 #include "dbf/files.h"
 #include "ensure.h"
 #include "sql/database.h"
+#include "tableset.h"
 
 #include <QFile>
 
@@ -39,7 +40,7 @@ void indtorol(sql::Database& db) {
 
 void mindnyit(sql::Database& db) {
     for (const char* name : kOpenOrder)
-        db.table(QString::fromLatin1(name));
+        tableset::open(db, QString::fromLatin1(name));
 }
 
 bool indexel(sql::Database& db, Context& ctx) {

@@ -3,6 +3,7 @@
 #include "common/kozos.h"
 #include "common/messages.h"
 #include "data/context.h"
+#include "data/rows.h"
 #include "dbf/error.h"
 #include "dbf/table.h"
 #include "sql/database.h"
@@ -136,9 +137,13 @@ Contract szvissza(sql::Database& db, const QString& period, int alapert) {
     szerz.setFilter(QStringLiteral("szkezd<='%1.01' and (szveg >='%1.01' or szveg=null)").arg(period));
     FilterOff off(szerz);
     szerz.setFiltered(true);
+    // The covering row earliest by start date, as Szerz1 orders them, whatever the active tag.
+    const uint32_t covering = rows::leastVisible(szerz, u"SZKEZD");
+    if (covering != 0)
+        szerz.gotoBookmark(covering);
 
     Contract c;
-    if (szerz.recNo() == 0 || szerz.isBlank(u"TERVVIZ")) {
+    if (covering == 0 || szerz.isBlank(u"TERVVIZ")) {
         ui::error(QStringLiteral("Nincs a %1 hónapra szerződés, elszámolási lap sem rögzíthető!").arg(period));
         return c;
     }

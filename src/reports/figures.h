@@ -54,7 +54,8 @@ struct Contract {
 };
 
 // Reads the SZERZ row valid on the first day of the period through the open table "szerz" (its filter
-// is set and switched on, then switched off again). Without one, shows the error message and returns
+// is set and switched on, then switched off again); of several such rows the one with the earliest start
+// date, whatever the table's active tag. Without one, shows the error message and returns
 // szerznez = false. Blank visit fields of a matching row count as 0.
 Contract szvissza(sql::Database& db, const QString& period, int alapert);
 

@@ -5,7 +5,10 @@
 #include "common/messages.h"
 #include "data/catalogue.h"
 #include "data/context.h"
+#include "data/datalock.h"
 #include "data/period.h"
+#include "data/tableset.h"
+#include "dbf/durable.h"
 #include "dbf/mdx.h"
 #include "dbf/table.h"
 #include "sql/database.h"
@@ -142,6 +145,63 @@ TEST_F(StartupTest, DuplicatePatientsGoOnePerStart) {
     ASSERT_EQ(start(), startup::Result::Run);
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(others(), 1);
+}
+
+TEST_F(StartupTest, SecondProgramOnTheSameDataIsRefusedWithAMessage) {
+    const auto running = startup::lockDataDirectory(data());
+    ASSERT_NE(running, nullptr);
+    EXPECT_TRUE(messages.messages().empty());
+    EXPECT_EQ(startup::lockDataDirectory(data()), nullptr);
+    EXPECT_EQ(messages.texts(), QStringList{DataLock::refusedMessage()});
+    EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("A program már fut ezen az adatkönyvtáron!")));
+}
+
+// Once the tables are in place, a start and the end of the run write nothing to the disk.
+TEST_F(StartupTest, StartWithNothingToChangeWritesNothing) {
+    testsupport::writeFundFiles(data());
+    ASSERT_EQ(start(), startup::Result::Run);
+    db->table(QStringLiteral("BETEG"))
+        .insertRecord({QStringLiteral("111111110"), QStringLiteral("Kiss Anna"), QStringLiteral("N")});
+    ASSERT_EQ(start(), startup::Result::Run);
+    window.reset();
+    db.reset();
+    dbf::durable::faults::resetCount();
+    ASSERT_EQ(start(), startup::Result::Run);
+    window.reset();
+    db.reset();
+    EXPECT_EQ(dbf::durable::faults::writes(), 0);
+    EXPECT_TRUE(messages.messages().empty()) << messages.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// Every table of the main window is open after the start, with the catalogue's settings.
+TEST_F(StartupTest, TablesAreHeldWithTheirFiltersAndLookups) {
+    testsupport::writeFundFiles(data());
+    ASSERT_EQ(start(), startup::Result::Run);
+    for (const auto& def : catalogue::tables())
+        EXPECT_EQ(db->isOpen(def.name), def.name != QLatin1String("SYS")) << def.name.toStdString();
+    dbf::Table& lap = db->table(QStringLiteral("lap"));
+    EXPECT_EQ(lap.filter(), QStringLiteral("idoszak>='1999.04'"));
+    EXPECT_FALSE(lap.filtered());
+
+    dbf::Table& zaras = db->table(QStringLiteral("Zaras"));
+    zaras.insertRecord({QStringLiteral("2024.AB")});
+    zaras.setFilter(QStringLiteral("idoszak='2024.ab'"));
+    zaras.setFiltered(true);
+    EXPECT_FALSE(zaras.isEmpty());
+    zaras.setFiltered(false);
+
+    db->table(QStringLiteral("BETEG")).insertRecord({QStringLiteral("111111110"), QStringLiteral("Kiss Anna")});
+    for (const char* taj : {"111111110", "222222220", ""}) {
+        lap.insertRecord({QStringLiteral("2024.05"), QStringLiteral("9876"), QString(), QStringLiteral("00001"),
+                          QString(), QString::fromLatin1(taj)});
+    }
+    lap.setActiveTag(QString());
+    const QVariant expected[] = {QStringLiteral("Kiss Anna"), QVariant(), QVariant()};
+    lap.first();
+    for (const QVariant& e : expected) {
+        EXPECT_EQ(tableset::lookup(*db, QStringLiteral("lap"), QStringLiteral("bnev")), e);
+        lap.next();
+    }
 }
 
 TEST_F(StartupTest, WorkingDirectoryThatCannotBeMadeStopsTheRest) {

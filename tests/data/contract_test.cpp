@@ -72,6 +72,24 @@ TEST_F(ContractTest, StartsWithAllSevenAndWritesTheProviderLine) {
               QStringLiteral("Vozerur uvazivarar uzerirozuvirovavido program - verziószám: 4.11"));
 }
 
+// The fund's contract rows lie out of date order: the first start (index just built, Szerz1 active), a
+// later start (index file already there) and a table read in file order all give the latest period.
+TEST_F(ContractTest, FinancingCodeIsTheLatestPeriodsWhateverTheIndexState) {
+    testsupport::writeFundFiles(dir.path());
+    for (const bool indexFileThere : {false, true}) {
+        open();
+        ctx = Context();
+        ASSERT_EQ(QFileInfo::exists(dir.file("Szerz.mdx")), indexFileThere);
+        ASSERT_TRUE(contract::Szerz_nyit(*db, ctx));
+        EXPECT_EQ(ctx.v_finkod, QStringLiteral("300000002")) << indexFileThere;
+        EXPECT_EQ(ctx.v_datum, QStringLiteral("2020.01.01")) << indexFileThere;
+    }
+    db->table(QStringLiteral("SZERZ")).setActiveTag(QString());
+    ctx = Context();
+    ASSERT_TRUE(contract::finkodtolt(*db, ctx));
+    EXPECT_EQ(ctx.v_finkod, QStringLiteral("300000002"));
+}
+
 TEST_F(ContractTest, MissingFilesEndTheProgramAfterTheMessage) {
     testsupport::writeFundFiles(dir.path(), {QStringLiteral("PART"), QStringLiteral("THELY")});
     open();

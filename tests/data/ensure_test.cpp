@@ -1,6 +1,7 @@
 #include "common/messages.h"
 #include "data/catalogue.h"
 #include "data/ensure.h"
+#include "dbf/durable.h"
 #include "dbf/header.h"
 #include "dbf/mdx.h"
 #include "dbf/table.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -252,6 +255,150 @@ TEST_F(EnsureTest, LevelThreeTableIsRaisedToLevelFour) {
     EXPECT_EQ(t.header().languageDriver, 0x22);
     t.first();
     EXPECT_EQ(t.text(u"ANEV"), QStringLiteral("Nagy Ilona"));
+}
+
+// Puts `value` into field `name` of row `row` of a raw table.
+void patch(RawDbf& r, size_t row, const std::string& name, const std::string& value) {
+    size_t offset = 0;
+    for (const auto& f : r.fields) {
+        if (f.name == name) {
+            r.rows[row].replace(offset, value.size(), value);
+            return;
+        }
+        offset += size_t(f.width);
+    }
+    FAIL() << "no field " << name;
+}
+
+// The two sheets the upgrade keeps, in the current layout, as a finished upgrade writes them.
+void writeUpgradedLap(const QString& directory) {
+    testsupport::TempDir scratch;
+    testsupport::writeFile(scratch.file("Lap.dbf"), previousLap().bytes());
+    {
+        sql::Database d(scratch.path());
+        ASSERT_TRUE(ensure::Crtlapuj(d));
+    }
+    testsupport::writeFile(QDir(directory).filePath(QStringLiteral("Lap_new.dbf")),
+                           testsupport::readFile(scratch.file("Lap.dbf")));
+}
+
+struct LapState {
+    bool currentLayout = false;
+    uint32_t rows = 0;
+};
+
+LapState lapState(const QString& path) {
+    auto t = dbf::Table::open(path);
+    return {t->fieldIndex(u"ORVTIP") >= 0, t->liveCount()};
+}
+
+TEST_F(EnsureTest, ImpossibleDateInAnOldSheetIsCarriedOverAsItIs) {
+    RawDbf lap = previousLap();
+    patch(lap, 1, "ELB", "20230229");
+    testsupport::writeFile(dir.file("Lap.dbf"), lap.bytes());
+    ASSERT_TRUE(ensure::Crtlapuj(*db));
+    EXPECT_TRUE(messages.messages().empty());
+    dbf::Table& t = db->table(QStringLiteral("LAP"));
+    ASSERT_EQ(t.recordCount(), 2u);
+    EXPECT_EQ(t.record(1).raw(t.fieldIndex(u"ELB")), "20230229");
+    EXPECT_EQ(t.record(2).date(t.fieldIndex(u"ELB")), QDate(2005, 2, 1));
+}
+
+// Files a crash of an upgrade can leave behind (this version or an older one that renamed the table
+// away first): the start-up never loses the sheets and ends with the upgraded table.
+TEST_F(EnsureTest, InterruptedSwapsAreFinishedOrUndone) {
+    enum class Lap { None, Previous, Empty, Upgraded };
+    struct Case {
+        const char* what;
+        Lap table, old;
+        bool freshFile;   // Lap_new.dbf: the complete upgraded table
+        bool partialFile; // Lap_new.dbf: a write cut short
+        bool oldStays;
+    } cases[] = {
+        {"new file cut short", Lap::Previous, Lap::None, false, true, false},
+        {"killed between the renames", Lap::None, Lap::Previous, true, false, false},
+        {"old file already gone", Lap::None, Lap::None, true, false, false},
+        {"empty table made after the kill", Lap::Empty, Lap::Previous, false, false, false},
+        {"finished but old file left", Lap::Upgraded, Lap::Previous, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir run;
+        const auto put = [&](Lap kind, const char* file) {
+            const QString path = run.file(QString::fromLatin1(file));
+            if (kind == Lap::Previous) {
+                testsupport::writeFile(path, previousLap().bytes());
+            } else if (kind == Lap::Empty) {
+                dbf::Table::create(path, catalogue::get(QStringLiteral("LAP")).fields);
+            } else if (kind == Lap::Upgraded) {
+                writeUpgradedLap(run.path());
+                ASSERT_TRUE(QFile::rename(run.file("Lap_new.dbf"), path));
+            }
+        };
+        put(c.table, "Lap.dbf");
+        put(c.old, "Lap_old.dbf");
+        if (c.freshFile)
+            writeUpgradedLap(run.path());
+        if (c.partialFile)
+            testsupport::writeFile(run.file("Lap_new.dbf"), previousLap().bytes().left(100));
+
+        ensure::recoverUpgrades(run.path());
+        EXPECT_FALSE(QFile::exists(run.file("Lap_new.dbf")));
+        EXPECT_EQ(QFile::exists(run.file("Lap_old.dbf")), c.oldStays);
+        sql::Database d(run.path());
+        ASSERT_TRUE(ensure::Crtlapuj(d));
+        EXPECT_EQ(d.table(QStringLiteral("LAP")).liveCount(), 2u);
+        EXPECT_EQ(d.table(QStringLiteral("LAP")).tags().size(), 3u);
+    }
+}
+
+// The upgrade killed at each of its disk writes in turn (a child process per write): the files left
+// hold the old table with all its sheets or the new one with the kept sheets, and the next start
+// finishes the upgrade.
+TEST_F(EnsureTest, UpgradeKilledAtAnyWriteLosesNoSheet) {
+    namespace faults = dbf::durable::faults;
+    for (const bool oldIndex : {false, true}) {
+        bool finished = false;
+        for (long long n = 1; !finished; ++n) {
+            ASSERT_LT(n, 1000) << "the upgrade never ran to its end";
+            SCOPED_TRACE(testing::Message() << "write " << n << (oldIndex ? ", old table indexed" : ""));
+            testsupport::TempDir run;
+            testsupport::writeFile(run.file("Lap.dbf"), previousLap().bytes());
+            if (oldIndex) {
+                auto old = dbf::Table::open(run.file("Lap.dbf"));
+                old->addTag(QStringLiteral("Lap1"), QStringLiteral("Sorsz+Resz"));
+            }
+            ASSERT_EQ(QFile::exists(run.file("Lap.mdx")), oldIndex);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                faults::resetCount();
+                faults::arm(n, faults::Mode::Crash);
+                bool ok = false;
+                {
+                    sql::Database d(run.path());
+                    ok = ensure::Crtlapuj(d);
+                }
+                ::_exit(ok ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            const int code = WEXITSTATUS(status);
+            ASSERT_TRUE(code == 0 || code == faults::kCrashExitCode) << code;
+            finished = code == 0;
+
+            ensure::recoverUpgrades(run.path());
+            const LapState left = lapState(run.file("Lap.dbf"));
+            EXPECT_EQ(left.rows, left.currentLayout ? 2u : 3u);
+            sql::Database restart(run.path());
+            ASSERT_TRUE(ensure::Crtlapuj(restart));
+            dbf::Table& t = restart.table(QStringLiteral("LAP"));
+            EXPECT_EQ(t.liveCount(), 2u);
+            EXPECT_EQ(t.tags().size(), 3u);
+            EXPECT_EQ(t.activeTag(), QStringLiteral("LAP1"));
+        }
+    }
 }
 
 } // namespace

@@ -169,4 +169,19 @@ TEST_F(PeriodTest, ZarasellReportsAFailedQuery) {
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Hiba a lefutásban!")});
 }
 
+// The start-up check appends close records for older periods, so the last one in the file is not the
+// latest; a deleted row does not count.
+TEST_F(PeriodTest, LastCloseRecordIsTheGreatestPeriod) {
+    dbf::Table& t = zaras();
+    EXPECT_FALSE(period::gotoLastClose(t));
+    closeRecord("2024.03", QDate(2024, 4, 5));
+    closeRecord("2024.04", QDate(2024, 5, 5));
+    closeRecord("2023.12", QDate(2024, 1, 5));
+    ASSERT_TRUE(period::gotoLastClose(t));
+    EXPECT_EQ(t.text(u"IDOSZAK"), QStringLiteral("2024.04"));
+    t.deleteRecord(2);
+    ASSERT_TRUE(period::gotoLastClose(t));
+    EXPECT_EQ(t.text(u"IDOSZAK"), QStringLiteral("2024.03"));
+}
+
 } // namespace

@@ -491,4 +491,19 @@ TEST_F(FiguresTest, TheContractRowCoveringTheFirstDayIsUsed) {
     EXPECT_EQ(k.STszv2, QStringLiteral("0"));
 }
 
+// Two rows cover the first day and lie out of date order in the file: the earlier start date wins with
+// Szerz1 active or not.
+TEST_F(FiguresTest, OverlappingContractRowsGiveTheSameFiguresWhateverTheActiveTag) {
+    contract("2023.07.01", "", {800, 0, 0, 0, 0});
+    contract("2023.01.01", "2024.12.31", {900, 0, 0, 0, 0});
+    contract("2022.01.01", "2022.12.31", {700, 0, 0, 0, 0});
+    dbf::Table& szerz = db->table(QStringLiteral("szerz"));
+    for (const char* tag : {"Szerz1", ""}) {
+        szerz.setActiveTag(s(tag));
+        const figures::Contract k = figures::szvissza(*db, QStringLiteral("2024.01"), 7000);
+        EXPECT_TRUE(k.szerznez) << tag;
+        EXPECT_EQ(k.szv, 900) << tag;
+    }
+}
+
 } // namespace
