@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "backup/restoreset.h"
 #include "common/clock.h"
 #include "common/messages.h"
 #include "data/context.h"
@@ -97,6 +98,7 @@ void figures(Context& ctx) {
 Result run(Tfokep& window, Context& ctx, const Hooks& hooks) {
     sql::Database& db = *ctx.db;
     try {
+        restoreset::recover(db.directory());
         ensure::recoverUpgrades(db.directory());
     } catch (const dbf::Error& e) {
         ui::error(e.message());
