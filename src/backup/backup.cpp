@@ -183,7 +183,9 @@ bool makeArchive(const QString& mentdir, const QString& workDir) {
 
 void Ments(Context& ctx, Host& host) {
     sql::Database& db = *ctx.db;
-    reindex::mindzar(db);
+    // The tables stay open: every change is on the disk when it is posted and the locks do not keep
+    // readers out, so the copies are whole without closing them, and reopening every table (reading
+    // all rows again) would cost more than the copies themselves.
     bool copied = true;
     try {
         copyToMent(db.directory(), ctx.mentdir, &host);
@@ -193,7 +195,6 @@ void Ments(Context& ctx, Host& host) {
     host.progress(0, 0);
     if (!copied) {
         ui::error(QStringLiteral("Hiba a mentésben"));
-        reopen(db);
         return;
     }
     bool done = true;
@@ -218,7 +219,6 @@ void Ments(Context& ctx, Host& host) {
     }
     if (done)
         ui::information(QStringLiteral("Biztonsági mentés megtörtént!"));
-    reopen(db);
 }
 
 void Visszatlts(Context& ctx, Host& host) {
