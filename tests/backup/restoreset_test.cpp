@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/wait.h>
@@ -131,6 +132,27 @@ TEST(RestoreSet, KilledAtAnyWriteEndsAllOldOrAllNew) {
         const int code = WEXITSTATUS(status);
         ASSERT_TRUE(code == 0 || code == faults::kCrashExitCode) << code;
         finished = code == 0;
+
+        // Had a rollback begun at this point, the next start completes the rollback instead.
+        const QString journal = QDir(s.data).filePath(QStringLiteral("VISSZA.TMP/journal"));
+        if (QFile::exists(journal)) {
+            testsupport::TempDir other;
+            const QString copy = other.file(QStringLiteral("DATA"));
+            for (const auto& [name, bytes] : filesBelow(s.data)) {
+                QDir().mkpath(QFileInfo(QDir(copy).filePath(name)).absolutePath());
+                put(QDir(copy).filePath(name), bytes);
+            }
+            const QString copied = QDir(copy).filePath(QStringLiteral("VISSZA.TMP/journal"));
+            QFile f(copied);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            QByteArray text = f.readAll();
+            f.close();
+            ASSERT_TRUE(text.startsWith("forward\n"));
+            text.replace(0, 7, "back");
+            put(copied, text);
+            restoreset::recover(copy);
+            EXPECT_EQ(filesBelow(copy), s.oldSide) << "rolled back";
+        }
 
         restoreset::recover(s.data);
         const Files left = filesBelow(s.data);
