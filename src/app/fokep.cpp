@@ -1,6 +1,7 @@
 #include "fokep.h"
 
 #include "aboutbox.h"
+#include "backup/menu.h"
 #include "common/clock.h"
 #include "common/desktop.h"
 #include "common/kozos.h"
@@ -224,8 +225,10 @@ void Tfokep::buildMenu() {
             QStringLiteral("Elszámolási időszak beállítás"), &Tfokep::Elszmolsiidszakbellts1Click);
     addItem(szerviz, "Jelszmdosts1", QStringLiteral("&Jelszó módosítás"), QStringLiteral("Jelszó módosítás"),
             &Tfokep::Jelszmdosts1Click);
-    addItem(szerviz, "Ments1", QStringLiteral("&Mentés"), QStringLiteral("Adatállományok mentése"));
-    addItem(szerviz, "Visszatlts1", QStringLiteral("&Visszatöltés"), QStringLiteral("Adatállományok visszatöltése"));
+    addItem(szerviz, "Ments1", QStringLiteral("&Mentés"), QStringLiteral("Adatállományok mentése"),
+            &Tfokep::Ments1Click);
+    addItem(szerviz, "Visszatlts1", QStringLiteral("&Visszatöltés"), QStringLiteral("Adatállományok visszatöltése"),
+            &Tfokep::Visszatlts1Click);
 
     QMenu* adatsz =
         sub(bar, "Adatszolgltats1", QStringLiteral("A&datszolgáltatás"), QStringLiteral("Adatszolgáltatás"));
@@ -329,6 +332,16 @@ void Tfokep::Indexels1Click() {
         ui::error(QStringLiteral("Hiba a lefutásban!"));
         setStatus(0, e.message());
     }
+}
+
+void Tfokep::Ments1Click() {
+    backup::mentes(m_ctx, this, [this](const QString& text) { setStatus(0, text); });
+}
+
+void Tfokep::Visszatlts1Click() {
+    backup::visszatoltes(m_ctx, this, [this](const QString& text) { setStatus(0, text); });
+    setStatus(1, m_ctx.providerLine);
+    showVersionCaption();
 }
 
 void Tfokep::Elszmolsiidszakbellts1Click() {

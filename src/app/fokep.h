@@ -43,6 +43,8 @@ public:
     void BNOX1Click();
     void Maradvnyok1Click();
     void Indexels1Click();
+    void Ments1Click();
+    void Visszatlts1Click();
     void Elszmolsiidszakbellts1Click();
     void Jelszmdosts1Click();
     void Nvjegy1Click();

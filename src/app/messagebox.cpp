@@ -1,11 +1,11 @@
 #include "messagebox.h"
 
+#include "backup/beall.h"
 #include "conventions.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
@@ -110,17 +110,6 @@ bool WidgetMessenger::ask(const QString& text, QMessageBox::Icon icon) {
     return box.exec() == QMessageBox::Yes;
 }
 
-DirectoryChoice WidgetDirectoryChooser::choose(const QString& caption, ChooserMode) {
-    QFileDialog dialog(ownerWindow(), caption, QDir::currentPath());
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    DirectoryChoice choice;
-    choice.accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    choice.directory = choice.accepted ? QDir::toNativeSeparators(dialog.selectedFiles().constFirst())
-                                       : QDir::toNativeSeparators(dialog.directory().absolutePath());
-    return choice;
-}
-
 bool DesktopOpener::open(const QUrl& target) {
     return QDesktopServices::openUrl(target);
 }
@@ -128,7 +117,7 @@ bool DesktopOpener::open(const QUrl& target) {
 void installWidgets() {
     // Process-wide for the rest of the run, like the seams themselves.
     static WidgetMessenger messenger;
-    static WidgetDirectoryChooser chooser;
+    static AlapkeresChooser chooser; // the location chooser TAlapkeres
     static DesktopOpener opener;
     install(&messenger);
     install(&chooser);

@@ -21,13 +21,6 @@ private:
     bool ask(const QString& text, QMessageBox::Icon icon);
 };
 
-// A plain directory dialog that starts in the working directory; it reports the directory it showed
-// also when closed with Mégsem.
-class WidgetDirectoryChooser final : public DirectoryChooser {
-public:
-    DirectoryChoice choose(const QString& caption, ChooserMode mode) override;
-};
-
 // QDesktopServices: the user's default program for the file or page.
 class DesktopOpener final : public ExternalOpener {
 public:

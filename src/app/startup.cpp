@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "backup/restoreset.h"
 #include "common/clock.h"
 #include "common/messages.h"
 #include "data/context.h"
@@ -98,8 +99,9 @@ void figures(Context& ctx) {
 Result run(Tfokep& window, Context& ctx, const Hooks& hooks) {
     sql::Database& db = *ctx.db;
     try {
-        // A transaction or a table swap cut short by a crash is finished or undone before anything reads.
+        // A transaction, a restore or a table swap cut short by a crash is finished or undone before anything reads.
         dbf::recoverJournal(db.directory());
+        restoreset::recover(db.directory());
         ensure::recoverUpgrades(db.directory());
     } catch (const dbf::Error& e) {
         ui::error(e.message());

@@ -8,6 +8,7 @@
 #include "tableset.h"
 
 #include <QFile>
+#include <iterator>
 
 namespace reindex {
 
@@ -43,9 +44,14 @@ void mindnyit(sql::Database& db) {
         tableset::open(db, QString::fromLatin1(name));
 }
 
-bool indexel(sql::Database& db, Context& ctx) {
-    for (const char* name : kIndexOrder)
+bool indexel(sql::Database& db, Context& ctx, const std::function<void(int, int)>& progress) {
+    const int total = int(std::size(kIndexOrder));
+    int done = 0;
+    for (const char* name : kIndexOrder) {
         ensure::tagsIfMissing(db, QString::fromLatin1(name), true);
+        if (progress)
+            progress(++done, total);
+    }
     mindnyit(db);
     return contract::finkodtolt(db, ctx);
 }

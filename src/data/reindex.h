@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 struct Context;
 namespace sql {
 class Database;
@@ -13,8 +15,9 @@ void mindzar(sql::Database& db);
 void indtorol(sql::Database& db);
 void mindnyit(sql::Database& db);
 // Tags every table whose index file is missing, then opens all and runs finkodtolt. Engine errors are
-// thrown to the caller; the tables rebuilt before a failing one keep their new tags.
-bool indexel(sql::Database& db, Context& ctx);
+// thrown to the caller; the tables rebuilt before a failing one keep their new tags. `progress(done,
+// total)` follows the tables.
+bool indexel(sql::Database& db, Context& ctx, const std::function<void(int, int)>& progress = {});
 // The menu command: all three steps.
 bool Indexels(sql::Database& db, Context& ctx);
 

@@ -276,6 +276,8 @@ TEST_F(StartupTest, MenuCaptionsHintsAndStates) {
         {"Dolgozkteljestettvizitei1", "&Dolgozók teljesített vizitei",
          "Dolgozók teljesített viziteinek nyomtatása adott hónapban", false, true},
         {"Indexels1", "&Indexelés", "Indexelés", true, true},
+        {"Ments1", "&Mentés", "Adatállományok mentése", true, true},
+        {"Visszatlts1", "&Visszatöltés", "Adatállományok visszatöltése", true, true},
         {"Jelszmdosts1", "&Jelszó módosítás", "Jelszó módosítás", true, true},
         {"FloppykldemnyRUKszmra1", "Floppy-&küldemény RUK-számára", "Floppy-küldemény RUK-számára", false, true},
         {"tvonalak1", "&Útvonalak", "A program útvonalainak és az alapdíj megjelenítése", true, true},

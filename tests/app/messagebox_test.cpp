@@ -1,4 +1,5 @@
 #include "app/messagebox.h"
+#include "backup/beall.h"
 #include "support/printing.h"
 #include "widgettest.h"
 
@@ -100,7 +101,7 @@ TEST(WidgetMessenger, InstallWidgetsReplacesEverySeam) {
 
     ui::installWidgets();
     EXPECT_NE(dynamic_cast<ui::WidgetMessenger*>(&ui::messenger()), nullptr);
-    EXPECT_NE(dynamic_cast<ui::WidgetDirectoryChooser*>(&ui::directoryChooser()), nullptr);
+    EXPECT_NE(dynamic_cast<AlapkeresChooser*>(&ui::directoryChooser()), nullptr);
     EXPECT_NE(dynamic_cast<ui::DesktopOpener*>(&ui::externalOpener()), nullptr);
 }
 

@@ -1,0 +1,68 @@
+#include "menu.h"
+
+#include "backup.h"
+#include "viszval.h"
+
+#include "data/context.h"
+
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QPointer>
+#include <QProgressBar>
+#include <QStatusBar>
+
+namespace backup {
+
+namespace {
+
+// The main window as the backup sees it; the progress bar lives only as long as the command.
+class WindowHost final : public Host {
+public:
+    WindowHost(Context& ctx, QMainWindow* window, const StatusWriter& status)
+        : m_ctx(ctx), m_window(window), m_status(status) {}
+    ~WindowHost() override { delete m_bar.data(); }
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    void status(const QString& text) override {
+        if (m_status)
+            m_status(text);
+    }
+
+    void progress(int done, int total) override {
+        if (!m_window)
+            return;
+        if (!m_bar) {
+            m_bar = new QProgressBar(m_window->statusBar());
+            m_bar->setObjectName(QStringLiteral("haladas"));
+            m_bar->setMaximumWidth(200);
+            m_window->statusBar()->addPermanentWidget(m_bar);
+        }
+        m_bar->setVisible(total > 0);
+        m_bar->setRange(0, std::max(total, 1));
+        m_bar->setValue(done);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    RestoreSource restoreSource() override { return Tviszv::choose(m_ctx.mentdir, m_window); }
+
+private:
+    Context& m_ctx;
+    QMainWindow* m_window;
+    StatusWriter m_status;
+    QPointer<QProgressBar> m_bar;
+};
+
+} // namespace
+
+void mentes(Context& ctx, QMainWindow* window, const StatusWriter& status) {
+    WindowHost host(ctx, window, status);
+    Ments(ctx, host);
+}
+
+void visszatoltes(Context& ctx, QMainWindow* window, const StatusWriter& status) {
+    WindowHost host(ctx, window, status);
+    Visszatlts(ctx, host);
+}
+
+} // namespace backup
