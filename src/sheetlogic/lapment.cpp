@@ -234,11 +234,15 @@ void telenez(sql::Database& db, const QString& usorsz, const QString& period, co
     if (!total.next() || total.value(0).isNull())
         return; // no partial invoice of this serial number in the year
     const bool full = total.value(0).toLongLong() == 14 && st.isEmpty();
-    sql::Query update(db, QStringLiteral("update lap set tele=?4 where sorsz=?1 and resz is not null and "
-                                         "idoszak>=?2 and idoszak<=?3"));
-    update.bind(1, usorsz).bind(2, year + QStringLiteral(".01")).bind(3, year + QStringLiteral(".12"));
-    update.bind(4, full ? QVariant(QStringLiteral("*")) : QVariant());
-    update.exec();
+    // Written through the table, not an SQL update: SQLite ignores a failure that a virtual table reports
+    // when the statement ends, and the flag must fail with the rest of the save.
+    sql::Query episode(db, QStringLiteral("select rowid from lap where sorsz=?1 and resz is not null and "
+                                          "idoszak>=?2 and idoszak<=?3"));
+    episode.bind(1, usorsz).bind(2, year + QStringLiteral(".01")).bind(3, year + QStringLiteral(".12"));
+    dbf::Table& table = db.table(QStringLiteral("LAP"));
+    const int tele = table.schema().require(u"TELE");
+    for (const uint32_t recno : rows(episode))
+        table.updateRecord(recno, {{tele, full ? QVariant(QStringLiteral("*")) : QVariant()}});
 }
 
 void ir(Context& ctx, const Lap& lap, bool correction) {
