@@ -69,11 +69,11 @@ FieldType fieldType(char c) {
 
 Header parseHeader(const char* data, size_t size) {
     if (size < 32)
-        throw Error(QStringLiteral("Not a dBase table: the file is shorter than its 32-byte header"));
+        throw Error(QStringLiteral("rövidebb a 32 bájtos fejlécnél"));
     Header h;
     h.version = uint8_t(data[0]);
     if (!knownVersion(h.version))
-        throw Error(QStringLiteral("Not a dBase table: unknown version byte 0x%1").arg(h.version, 2, 16, QChar('0')));
+        throw Error(QStringLiteral("ismeretlen verzióbájt: 0x%1").arg(h.version, 2, 16, QChar('0')));
     const int yy = uint8_t(data[1]);
     h.lastUpdate = QDate(yy < 80 ? 2000 + yy : 1900 + yy, uint8_t(data[2]), uint8_t(data[3]));
     h.recordCount = le32(data + 4);
@@ -82,9 +82,7 @@ Header parseHeader(const char* data, size_t size) {
     h.productionIndex = data[28] != 0;
     h.languageDriver = uint8_t(data[29]);
     if (h.headerLength < 33 || h.recordLength < 1)
-        throw Error(QStringLiteral("Not a dBase table: header length %1, record length %2")
-                        .arg(h.headerLength)
-                        .arg(h.recordLength));
+        throw Error(QStringLiteral("fejléchossz %1, rekordhossz %2").arg(h.headerLength).arg(h.recordLength));
 
     // dBase 7 tables have a 68-byte prefix and 48-byte descriptors with 32-byte names.
     const bool level7 = h.version == 0x04 || h.version == 0x8C;
@@ -124,7 +122,7 @@ Header parseHeader(const char* data, size_t size) {
         fields.push_back(f);
     }
     if (fields.empty())
-        throw Error(QStringLiteral("Not a dBase table: no field descriptors"));
+        throw Error(QStringLiteral("nincsenek mezőleírások"));
     // Fields that run past the record length cannot be read; keep the ones that fit.
     while (!fields.empty() && fields.back().offset + fields.back().width > h.recordLength)
         fields.pop_back();
@@ -176,10 +174,10 @@ int tableLevel(unsigned char version, unsigned char languageDriver, bool product
 int tableLevel(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open %1: %2").arg(path, f.errorString()));
+        throw Error(QStringLiteral("A(z) %1 állomány nem nyitható meg: %2").arg(path, f.errorString()));
     const QByteArray head = f.read(32);
     if (head.size() < 32)
-        throw Error(QStringLiteral("Not a dBase table: %1").arg(path));
+        throw Error(QStringLiteral("A(z) %1 nem dBase tábla").arg(path));
     return tableLevel(uint8_t(head[0]), uint8_t(head[29]), head[28] != 0);
 }
 
@@ -194,20 +192,20 @@ void writeHeaderOnly(const QString& path, const std::vector<FieldDef>& fields, u
     bytes.push_back(char(0x1A));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QStringLiteral("Cannot create %1: %2").arg(path, f.errorString()));
+        throw Error(QStringLiteral("A(z) %1 állomány nem hozható létre: %2").arg(path, f.errorString()));
     if (f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
+        throw Error(QStringLiteral("A(z) %1 állomány nem írható: %2").arg(path, f.errorString()));
 }
 
 void clearIndexBytes(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite))
-        throw Error(QStringLiteral("Cannot open %1: %2").arg(path, f.errorString()));
+        throw Error(QStringLiteral("A(z) %1 állomány nem nyitható meg: %2").arg(path, f.errorString()));
     if (f.size() < 30)
-        throw Error(QStringLiteral("Not a dBase table: %1").arg(path));
+        throw Error(QStringLiteral("A(z) %1 nem dBase tábla").arg(path));
     const char zeros[2] = {0, 0};
     if (!f.seek(28) || f.write(zeros, 2) != 2)
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
+        throw Error(QStringLiteral("A(z) %1 állomány nem írható: %2").arg(path, f.errorString()));
 }
 
 } // namespace dbf

@@ -469,7 +469,7 @@ public:
             const QString reason = QString::fromLocal8Bit(std::strerror(errno));
             if (m_fd >= 0)
                 ::close(m_fd);
-            throw Error(QStringLiteral("Cannot open index file %1: %2").arg(path, reason));
+            throw Error(QStringLiteral("A(z) %1 indexállomány nem nyitható meg: %2").arg(path, reason));
         }
         m_size = size_t(st.st_size);
     }
@@ -496,7 +496,7 @@ public:
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                throw Error(QStringLiteral("Cannot read index file %1").arg(m_path));
+                throw Error(QStringLiteral("A(z) %1 indexállomány nem olvasható").arg(m_path));
             done += size_t(n);
         }
     }
@@ -729,7 +729,7 @@ void write(const QString& path, const FileOptions& options, const std::vector<Ta
         plans.push_back(std::move(plan));
     }
     if (pages > std::numeric_limits<uint32_t>::max())
-        throw Error(QStringLiteral("Index file %1 would be too large").arg(path));
+        throw Error(QStringLiteral("A(z) %1 indexállomány túl nagy lenne").arg(path));
 
     // A new file beside the old one, flushed, then renamed over it: a crash leaves one or the other.
     const QString temporary = path + QStringLiteral(".tmp");

@@ -78,7 +78,7 @@ dbf::Table& Database::table(const QString& name) {
     const auto alias = m_aliases.find(key);
     const QString path = alias != m_aliases.end() ? alias->second : filePath(key + QLatin1String(".dbf"));
     if (!QFileInfo::exists(path))
-        throw dbf::Error(QStringLiteral("Table %1 does not exist in %2").arg(name, m_directory));
+        throw dbf::Error(QStringLiteral("A(z) %1 tábla nincs a(z) %2 könyvtárban").arg(name, m_directory));
     auto table = dbf::Table::open(path);
     dbf::Table& ref = *table;
     m_tables.emplace(key, std::move(table));
