@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class QPushButton;
 class QWidget;
@@ -15,6 +16,13 @@ namespace masterdata::parts {
 
 // A button with its object name, caption and hint (tooltip and status bar).
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& hint);
+
+// A dialog the user cannot maximise: a title bar with a close button, or with none at all (`closeButton`
+// false, for the table choosers, which close by their own buttons and Esc).
+void fixedDialog(QWidget* dialog, bool closeButton = true);
+
+// The First/Prior/Next/Last navigator over a table; `moved` runs after each move.
+QWidget* navigator(QWidget* parent, dbf::Table& table, std::function<void()> moved);
 
 // Puts a window 50 pixels below and 10 right of its parent window's top-left corner.
 void placeBelowMain(QWidget* window);
