@@ -2,9 +2,12 @@
 
 #include "dbf/table.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 
 namespace masterdata::parts {
@@ -60,6 +63,30 @@ QWidget* navigator(QWidget* parent, dbf::Table& table, std::function<void()> mov
     }
     row->addStretch();
     return bar;
+}
+
+QHBoxLayout* listWithButtons(QWidget* list, std::initializer_list<QPushButton*> buttons, QPushButton* leave) {
+    auto* side = new QVBoxLayout;
+    for (QPushButton* b : buttons)
+        side->addWidget(b);
+    side->addStretch(1);
+    side->addWidget(leave);
+    auto* row = new QHBoxLayout;
+    row->addWidget(list, 1);
+    row->addLayout(side);
+    return row;
+}
+
+void setEnabled(std::initializer_list<QWidget*> widgets, bool on) {
+    for (QWidget* w : widgets)
+        w->setEnabled(on);
+}
+
+bool leavesForField(const QEvent* focusOut, const QWidget* window, const QWidget* cancel) {
+    const auto reason = static_cast<const QFocusEvent*>(focusOut)->reason();
+    const QWidget* next = QApplication::focusWidget();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && next && next != cancel &&
+           next->window() == window;
 }
 
 void placeBelowMain(QWidget* window) {
