@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -43,15 +42,7 @@ Tbetegfel::Tbetegfel(Context& ctx, QWidget* parent)
     m_uj = parts::button(this, "uj", QStringLiteral("Új felvitel"), QStringLiteral("Új beteg felvitele"));
     m_modos = parts::button(this, "modos", QStringLiteral("Módosítás"), QStringLiteral("Beteg módosítása"));
     m_torol = parts::button(this, "torol", QStringLiteral("Törlés"), QStringLiteral("Beteg törlése"));
-    auto* side = new QVBoxLayout;
-    side->addWidget(m_uj);
-    side->addWidget(m_modos);
-    side->addWidget(m_torol);
-    side->addStretch(1);
-    side->addWidget(m_kilep);
-    auto* top = new QHBoxLayout;
-    top->addWidget(m_frame, 1);
-    top->addLayout(side);
+    QHBoxLayout* top = parts::listWithButtons(m_frame, {m_uj, m_modos, m_torol}, m_kilep);
 
     m_group = new QGroupBox(QStringLiteral("A beteg adatai"), this);
     m_group->setObjectName(QStringLiteral("GBox1"));
@@ -199,9 +190,7 @@ void Tbetegfel::torolClick() {
 // ---------------------------------------------------------------- the entry group
 
 void Tbetegfel::enterGroup(bool newPatient) {
-    for (QWidget* w : {static_cast<QWidget*>(m_frame->grid()), m_frame->navigator(), static_cast<QWidget*>(m_uj),
-                       static_cast<QWidget*>(m_modos), static_cast<QWidget*>(m_torol), static_cast<QWidget*>(m_kilep)})
-        w->setEnabled(false);
+    parts::setEnabled({m_frame->grid(), m_frame->navigator(), m_uj, m_modos, m_torol, m_kilep}, false);
     if (newPatient) {
         for (QLineEdit* e : {m_btaj, m_bnev, m_bkod, m_bvaros, m_bcim, m_bszhely, m_bszido})
             e->clear();
@@ -211,9 +200,7 @@ void Tbetegfel::enterGroup(bool newPatient) {
 
 void Tbetegfel::closeGroup() {
     m_group->hide();
-    for (QWidget* w : {static_cast<QWidget*>(m_frame->grid()), m_frame->navigator(), static_cast<QWidget*>(m_uj),
-                       static_cast<QWidget*>(m_modos), static_cast<QWidget*>(m_torol), static_cast<QWidget*>(m_kilep)})
-        w->setEnabled(true);
+    parts::setEnabled({m_frame->grid(), m_frame->navigator(), m_uj, m_modos, m_torol, m_kilep}, true);
     m_frame->grid()->setFocus();
 }
 
@@ -275,12 +262,9 @@ void Tbetegfel::reject() {
 
 bool Tbetegfel::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut && m_group->isVisible() && !m_inExit) {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        const QWidget* next = QApplication::focusWidget();
-        // Leaving for another window, a popup or the cancel button is no exit of the field; Kész checks the
-        // birth date itself after the required fields.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && next != m_bb2 && next &&
-            next->window() == this && !(watched == m_bszido && next == m_bb1)) {
+        // Kész checks the birth date itself after the required fields.
+        if (parts::leavesForField(event, this, m_bb2) &&
+            !(watched == m_bszido && QApplication::focusWidget() == m_bb1)) {
             // A rule that puts the focus back makes another field lose it: that is no exit of that field.
             m_inExit = true;
             fieldExit(watched);

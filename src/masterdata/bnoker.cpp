@@ -2,7 +2,7 @@
 
 #include "bnocsoport.h"
 #include "common/messages.h"
-#include "viewparts.h"
+#include "windowparts.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -16,7 +16,7 @@ TBcsop::TBcsop(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Bcsop"));
     setWindowTitle(QStringLiteral("Betegségcsoport"));
     setStatusTip(QStringLiteral("A betegségcsoport kiválasztása"));
-    fixedDialog(this);
+    masterdata::parts::fixedDialog(this);
 
     auto* label = new QLabel(QStringLiteral("Betegségcsoport"), this);
     m_list = new QComboBox(this);
@@ -27,9 +27,10 @@ TBcsop::TBcsop(QWidget* parent) : QDialog(parent) {
     label->setBuddy(m_list);
     connect(m_list, &QComboBox::currentTextChanged, m_list, &QComboBox::setToolTip);
 
-    auto* ok = namedButton(this, "OKBtn", QStringLiteral("OK"), QStringLiteral("Továbblépés"));
+    auto* ok = masterdata::parts::button(this, "OKBtn", QStringLiteral("OK"), QStringLiteral("Továbblépés"));
     ok->setDefault(true); // Enter in the list acts as OK
-    auto* cancel = namedButton(this, "CancelBtn", QStringLiteral("Mégsem"), QStringLiteral("Mentés nélkül kilépés"));
+    auto* cancel =
+        masterdata::parts::button(this, "CancelBtn", QStringLiteral("Mégsem"), QStringLiteral("Mentés nélkül kilépés"));
     connect(ok, &QPushButton::clicked, this, &TBcsop::okClick);
     connect(cancel, &QPushButton::clicked, this, &TBcsop::reject);
 

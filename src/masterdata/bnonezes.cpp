@@ -2,23 +2,24 @@
 
 #include "data/context.h"
 #include "gridframe.h"
-#include "viewparts.h"
+#include "windowparts.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
-Tbnonez::Tbnonez(Context& ctx, QWidget* mainWindow) : QDialog(mainWindow), m_main(mainWindow) {
+Tbnonez::Tbnonez(Context& ctx, QWidget* mainWindow) : QDialog(mainWindow) {
     setObjectName(QStringLiteral("bnonez"));
     setWindowTitle(QStringLiteral("BNO törzs megnézése"));
     setStatusTip(QStringLiteral("Diagnózisok megtekintése"));
-    fixedDialog(this);
+    masterdata::parts::fixedDialog(this);
 
     m_frame = new masterdata::GridFrame(masterdata::FrameKind::Bno, *ctx.db, &ctx, this);
     m_frame->setObjectName(QStringLiteral("BNOkep1"));
     m_frame->grid()->setColumnWidth(0, 80);
-    auto* kilep = namedButton(this, "kilep", QStringLiteral("Kilépés"), QStringLiteral("Visszalépés a főmenübe"));
+    auto* kilep =
+        masterdata::parts::button(this, "kilep", QStringLiteral("Kilépés"), QStringLiteral("Visszalépés a főmenübe"));
     connect(kilep, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;
@@ -36,7 +37,7 @@ void Tbnonez::BNOX1Click(Context& ctx, QWidget* mainWindow) {
 }
 
 void Tbnonez::showEvent(QShowEvent* event) {
-    placeUnderMain(this, m_main);
+    masterdata::parts::placeBelowMain(this);
     QDialog::showEvent(event);
     m_frame->grid()->setFocus();
 }

@@ -23,6 +23,5 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* m_main;
     masterdata::GridFrame* m_frame;
 };

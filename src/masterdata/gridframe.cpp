@@ -6,6 +6,7 @@
 #include "dbf/table.h"
 #include "sql/database.h"
 #include "tablemodel.h"
+#include "windowparts.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -14,26 +15,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTableView>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace masterdata {
-
-namespace {
-
-QToolButton* navButton(QWidget* parent, const char* name, Qt::ArrowType arrow, const QString& hint) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setArrowType(arrow);
-    b->setToolTip(hint);
-    b->setStatusTip(hint);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setAutoRaise(true);
-    return b;
-}
-
-} // namespace
 
 GridFrame::GridFrame(FrameKind kind, sql::Database& db, const Context* ctx, QWidget* parent)
     : QFrame(parent), m_spec(frameSpec(kind)), m_db(db), m_ctx(ctx), m_table(db.table(m_spec.table)) {
@@ -44,30 +29,7 @@ GridFrame::GridFrame(FrameKind kind, sql::Database& db, const Context* ctx, QWid
     layout->setSpacing(4);
 
     auto* top = new QHBoxLayout;
-    m_navigator = new QWidget(this);
-    m_navigator->setObjectName(QStringLiteral("DBNavigator1"));
-    auto* nav = new QHBoxLayout(m_navigator);
-    nav->setContentsMargins(0, 0, 0, 0);
-    nav->setSpacing(0);
-    struct Nav {
-        const char* name;
-        Qt::ArrowType arrow;
-        const char* hint;
-        void (dbf::Table::*move)();
-    };
-    const Nav buttons[] = {{"nbFirst", Qt::UpArrow, "Első", &dbf::Table::first},
-                           {"nbPrior", Qt::LeftArrow, "Előző", &dbf::Table::prior},
-                           {"nbNext", Qt::RightArrow, "Következő", &dbf::Table::next},
-                           {"nbLast", Qt::DownArrow, "Utolsó", &dbf::Table::last}};
-    for (const Nav& n : buttons) {
-        QToolButton* b = navButton(m_navigator, n.name, n.arrow, QString::fromUtf8(n.hint));
-        nav->addWidget(b);
-        const auto move = n.move;
-        connect(b, &QToolButton::clicked, this, [this, move] {
-            (m_table.*move)();
-            refresh();
-        });
-    }
+    m_navigator = parts::navigator(this, m_table, [this] { refresh(); });
     top->addWidget(m_navigator);
     top->addSpacing(16);
     if (m_spec.searchable()) {

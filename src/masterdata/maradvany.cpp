@@ -5,7 +5,7 @@
 #include "gridframe.h"
 #include "maradvanyrules.h"
 #include "sql/database.h"
-#include "viewparts.h"
+#include "windowparts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,16 +22,20 @@ constexpr int kWidth = 430;
 
 } // namespace
 
-Tmaradfel::Tmaradfel(Context& ctx, QWidget* mainWindow) : QDialog(mainWindow), m_ctx(ctx), m_main(mainWindow) {
+Tmaradfel::Tmaradfel(Context& ctx, QWidget* mainWindow) : QDialog(mainWindow), m_ctx(ctx) {
     setObjectName(QStringLiteral("maradfel"));
     setWindowTitle(QStringLiteral("Maradvány megjelenítése"));
     setStatusTip(QStringLiteral("Maradványok megmutatása"));
-    fixedDialog(this, false);
+    masterdata::parts::fixedDialog(this, false);
 
-    auto* kilep = namedButton(this, "kilep", QStringLiteral("Kilépés"), QStringLiteral("Visszalépés a főmenübe"));
-    auto* uj = namedButton(this, "uj", QStringLiteral("Új felvitel"), QStringLiteral("Új maradvány fekvitele"));
-    auto* modos = namedButton(this, "modos", QStringLiteral("Módosítás"), QStringLiteral("Maradvány módosítása"));
-    auto* torol = namedButton(this, "torol", QStringLiteral("Törlés"), QStringLiteral("Maradvány törlése"));
+    auto* kilep =
+        masterdata::parts::button(this, "kilep", QStringLiteral("Kilépés"), QStringLiteral("Visszalépés a főmenübe"));
+    auto* uj =
+        masterdata::parts::button(this, "uj", QStringLiteral("Új felvitel"), QStringLiteral("Új maradvány fekvitele"));
+    auto* modos =
+        masterdata::parts::button(this, "modos", QStringLiteral("Módosítás"), QStringLiteral("Maradvány módosítása"));
+    auto* torol =
+        masterdata::parts::button(this, "torol", QStringLiteral("Törlés"), QStringLiteral("Maradvány törlése"));
     m_buttons = {kilep, uj, modos, torol};
     connect(kilep, &QPushButton::clicked, this, &QDialog::close);
     connect(uj, &QPushButton::clicked, this, &Tmaradfel::ujClick);
@@ -51,9 +55,9 @@ Tmaradfel::Tmaradfel(Context& ctx, QWidget* mainWindow) : QDialog(mainWindow), m
     m_mft = new QLineEdit(m_panel);
     m_mft->setObjectName(QStringLiteral("mft"));
     m_mft->setMaxLength(10); // the width of FT: any amount typed fits the field
-    auto* bb1 = namedButton(m_panel, "BB1", QStringLiteral("Kész"), {});
-    auto* bb2 =
-        namedButton(m_panel, "BB2", QStringLiteral("Mégse"), QStringLiteral("Kilépés a rögzítésből mentés nélkül"));
+    auto* bb1 = masterdata::parts::button(m_panel, "BB1", QStringLiteral("Kész"), {});
+    auto* bb2 = masterdata::parts::button(m_panel, "BB2", QStringLiteral("Mégse"),
+                                          QStringLiteral("Kilépés a rögzítésből mentés nélkül"));
     connect(bb1, &QPushButton::clicked, this, &Tmaradfel::BB1Click);
     connect(bb2, &QPushButton::clicked, this, &Tmaradfel::closePanel);
     connect(m_mft, &QLineEdit::returnPressed, this, &Tmaradfel::BB1Click);
@@ -89,7 +93,7 @@ void Tmaradfel::Maradvnyok1Click(Context& ctx, QWidget* mainWindow) {
 }
 
 void Tmaradfel::showEvent(QShowEvent* event) {
-    placeUnderMain(this, m_main);
+    masterdata::parts::placeBelowMain(this);
     QDialog::showEvent(event);
     m_frame->grid()->setFocus();
 }

@@ -43,7 +43,6 @@ private:
     void closePanel(); // hides the panel and gives the grid back
 
     Context& m_ctx;
-    QWidget* m_main;
     bool m_modify = false;
     masterdata::GridFrame* m_frame;
     QWidget* m_panel;

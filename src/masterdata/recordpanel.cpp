@@ -1,7 +1,7 @@
 #include "recordpanel.h"
 
 #include "dbf/table.h"
-#include "viewparts.h"
+#include "windowparts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,7 +37,7 @@ RecordPanel::RecordPanel(const QString& title, dbf::Table& table, QWidget* paren
 
 void RecordPanel::addNavigator() {
     auto* outer = static_cast<QVBoxLayout*>(layout());
-    outer->insertWidget(0, tableNavigator(this, m_table, [this] { refresh(); }));
+    outer->insertWidget(0, parts::navigator(this, m_table, [this] { refresh(); }));
 }
 
 void RecordPanel::addLine(const QString& caption, const std::vector<Field>& fields) {

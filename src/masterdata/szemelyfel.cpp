@@ -9,7 +9,6 @@
 #include "windowparts.h"
 
 #include <QApplication>
-#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -40,15 +39,7 @@ TSzemelyfel::TSzemelyfel(staff::Kind kind, Context& ctx, QWidget* parent)
     m_uj = parts::button(this, "uj", QStringLiteral("Új felvitel"), m_spec.ujHint);
     m_modos = parts::button(this, "modos", QStringLiteral("Módosítás"), m_spec.modosHint);
     m_torol = parts::button(this, "torol", QStringLiteral("Törlés"), m_spec.torolHint);
-    auto* side = new QVBoxLayout;
-    side->addWidget(m_uj);
-    side->addWidget(m_modos);
-    side->addWidget(m_torol);
-    side->addStretch(1);
-    side->addWidget(m_kilep);
-    auto* top = new QHBoxLayout;
-    top->addWidget(m_frame, 1);
-    top->addLayout(side);
+    QHBoxLayout* top = parts::listWithButtons(m_frame, {m_uj, m_modos, m_torol}, m_kilep);
 
     auto* panel = new QFrame(this);
     panel->setFrameShape(QFrame::StyledPanel);
@@ -105,9 +96,7 @@ void TSzemelyfel::showEvent(QShowEvent* event) {
 }
 
 void TSzemelyfel::setListEnabled(bool on) {
-    for (QWidget* w : {static_cast<QWidget*>(m_frame->grid()), m_frame->navigator(), static_cast<QWidget*>(m_uj),
-                       static_cast<QWidget*>(m_modos), static_cast<QWidget*>(m_torol), static_cast<QWidget*>(m_kilep)})
-        w->setEnabled(on);
+    parts::setEnabled({m_frame->grid(), m_frame->navigator(), m_uj, m_modos, m_torol, m_kilep}, on);
 }
 
 void TSzemelyfel::ujClick() {
@@ -216,11 +205,9 @@ void TSzemelyfel::reject() {
 bool TSzemelyfel::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut && watched == m_key && m_spec.checksTaj && m_panel->isVisible() &&
         !m_key->isReadOnly()) {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        const QWidget* next = QApplication::focusWidget();
         // Kész checks the TAJ itself; Mégse leaves without a check.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && next != m_bb2 && next != m_bb1 &&
-            next && next->window() == this && !kozos::tajjo(m_key->text())) {
+        if (parts::leavesForField(event, this, m_bb2) && QApplication::focusWidget() != m_bb1 &&
+            !kozos::tajjo(m_key->text())) {
             ui::warning(kNemLetezoTaj);
             m_key->setFocus();
         }

@@ -6,7 +6,7 @@
 #include "sql/database.h"
 #include "szerzszuro.h"
 #include "tablemodel.h"
-#include "viewparts.h"
+#include "windowparts.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -48,9 +48,9 @@ QString u8(const char* text) {
 
 } // namespace
 
-Tszerzmut::Tszerzmut(Context& ctx, QWidget* mainWindow) : QDialog(mainWindow), m_ctx(ctx), m_main(mainWindow) {
+Tszerzmut::Tszerzmut(Context& ctx, QWidget* mainWindow) : QDialog(mainWindow), m_ctx(ctx) {
     setObjectName(QStringLiteral("szerzmut"));
-    fixedDialog(this);
+    masterdata::parts::fixedDialog(this);
     sql::Database& db = *ctx.db;
     dbf::Table& szerz = db.table(QStringLiteral("Szerz"));
 
@@ -85,7 +85,7 @@ Tszerzmut::Tszerzmut(Context& ctx, QWidget* mainWindow) : QDialog(mainWindow), m
             [this](const QModelIndex& current) { contractRowChanged(current.row()); });
     auto* szerzLayout = new QVBoxLayout(szerzkep);
     szerzLayout->setContentsMargins(0, 0, 0, 0);
-    szerzLayout->addWidget(tableNavigator(szerzkep, szerz, [this] { showContract(); }));
+    szerzLayout->addWidget(masterdata::parts::navigator(szerzkep, szerz, [this] { showContract(); }));
     szerzLayout->addWidget(m_grid);
 
     // The current contract period's figures.
@@ -148,7 +148,7 @@ Tszerzmut::Tszerzmut(Context& ctx, QWidget* mainWindow) : QDialog(mainWindow), m
     thely->addLine(u8("Heti működési napok száma"), {f("NAP")});
     m_followers = {dolg, terul, thely};
 
-    auto* kilep = namedButton(this, "kilep", u8("Kilépés"), u8("Visszalépés a főmenübe"));
+    auto* kilep = masterdata::parts::button(this, "kilep", u8("Kilépés"), u8("Visszalépés a főmenübe"));
     connect(kilep, &QPushButton::clicked, this, &QDialog::reject);
 
     // Two columns: the periods, their staff and sites on the left; the figures and areas on the right.
@@ -194,7 +194,7 @@ void Tszerzmut::Szerzds1Click(Context& ctx, QWidget* mainWindow) {
 }
 
 void Tszerzmut::showEvent(QShowEvent* event) {
-    placeUnderMain(this, m_main);
+    masterdata::parts::placeBelowMain(this);
     dbf::Table& szerz = m_ctx.db->table(QStringLiteral("Szerz"));
     for (RecordPanel* p : m_followers) {
         szerzszuro::follow(szerz, p->table());

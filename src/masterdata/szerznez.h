@@ -36,7 +36,6 @@ private:
     void showContract(); // selects the current contract row and refreshes the provider group
 
     Context& m_ctx;
-    QWidget* m_main;
     QTableView* m_grid;
     masterdata::TableModel* m_model;
     masterdata::RecordPanel* m_szolg;                  // "A szolgáltató adatai"

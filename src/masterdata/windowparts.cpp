@@ -2,7 +2,12 @@
 
 #include "dbf/table.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <algorithm>
 
 namespace masterdata::parts {
@@ -15,6 +20,73 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, c
     b->setAutoDefault(false);
     b->setMinimumWidth(std::max(88, b->sizeHint().width()));
     return b;
+}
+
+void fixedDialog(QWidget* dialog, bool closeButton) {
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (closeButton)
+        flags |= Qt::WindowCloseButtonHint;
+    dialog->setWindowFlags(flags);
+}
+
+QWidget* navigator(QWidget* parent, dbf::Table& table, std::function<void()> moved) {
+    auto* bar = new QWidget(parent);
+    bar->setObjectName(QStringLiteral("DBNavigator1"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    struct Nav {
+        const char* name;
+        Qt::ArrowType arrow;
+        const char* hint;
+        void (dbf::Table::*move)();
+    };
+    const Nav buttons[] = {{"nbFirst", Qt::UpArrow, "Első", &dbf::Table::first},
+                           {"nbPrior", Qt::LeftArrow, "Előző", &dbf::Table::prior},
+                           {"nbNext", Qt::RightArrow, "Következő", &dbf::Table::next},
+                           {"nbLast", Qt::DownArrow, "Utolsó", &dbf::Table::last}};
+    for (const Nav& n : buttons) {
+        auto* b = new QToolButton(bar);
+        b->setObjectName(QString::fromLatin1(n.name));
+        b->setArrowType(n.arrow);
+        b->setToolTip(QString::fromUtf8(n.hint));
+        b->setStatusTip(QString::fromUtf8(n.hint));
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(b);
+        const auto move = n.move;
+        QObject::connect(b, &QToolButton::clicked, bar, [&table, move, moved] {
+            (table.*move)();
+            if (moved)
+                moved();
+        });
+    }
+    row->addStretch();
+    return bar;
+}
+
+QHBoxLayout* listWithButtons(QWidget* list, std::initializer_list<QPushButton*> buttons, QPushButton* leave) {
+    auto* side = new QVBoxLayout;
+    for (QPushButton* b : buttons)
+        side->addWidget(b);
+    side->addStretch(1);
+    side->addWidget(leave);
+    auto* row = new QHBoxLayout;
+    row->addWidget(list, 1);
+    row->addLayout(side);
+    return row;
+}
+
+void setEnabled(std::initializer_list<QWidget*> widgets, bool on) {
+    for (QWidget* w : widgets)
+        w->setEnabled(on);
+}
+
+bool leavesForField(const QEvent* focusOut, const QWidget* window, const QWidget* cancel) {
+    const auto reason = static_cast<const QFocusEvent*>(focusOut)->reason();
+    const QWidget* next = QApplication::focusWidget();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && next && next != cancel &&
+           next->window() == window;
 }
 
 void placeBelowMain(QWidget* window) {

@@ -2,7 +2,11 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 
+class QEvent;
+class QHBoxLayout;
 class QPushButton;
 class QWidget;
 
@@ -15,6 +19,23 @@ namespace masterdata::parts {
 
 // A button with its object name, caption and hint (tooltip and status bar).
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QString& hint);
+
+// A dialog the user cannot maximise: a title bar with a close button, or with none at all (`closeButton`
+// false, for the table choosers, which close by their own buttons and Esc).
+void fixedDialog(QWidget* dialog, bool closeButton = true);
+
+// The First/Prior/Next/Last navigator over a table; `moved` runs after each move.
+QWidget* navigator(QWidget* parent, dbf::Table& table, std::function<void()> moved);
+
+// A list with its buttons beside it: `buttons` from the top, `leave` at the bottom.
+QHBoxLayout* listWithButtons(QWidget* list, std::initializer_list<QPushButton*> buttons, QPushButton* leave);
+
+// Enables or disables every one of `widgets`.
+void setEnabled(std::initializer_list<QWidget*> widgets, bool on);
+
+// Whether a focus-out hands the focus to another control of `window` than `cancel`: an exit of the field,
+// not a switch to another window, a popup or the button that leaves without saving.
+bool leavesForField(const QEvent* focusOut, const QWidget* window, const QWidget* cancel);
 
 // Puts a window 50 pixels below and 10 right of its parent window's top-left corner.
 void placeBelowMain(QWidget* window);

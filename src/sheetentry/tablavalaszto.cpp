@@ -1,7 +1,7 @@
 #include "tablavalaszto.h"
 
 #include "masterdata/gridframe.h"
-#include "masterdata/viewparts.h"
+#include "masterdata/windowparts.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -13,12 +13,13 @@ TablaValaszto::TablaValaszto(masterdata::FrameKind kind, sql::Database& db, cons
     : QDialog(form), m_caller(form) {
     setObjectName(QString::fromLatin1(objectName));
     setWindowTitle(caption);
-    fixedDialog(this, false);
+    masterdata::parts::fixedDialog(this, false);
 
     m_frame = new masterdata::GridFrame(kind, db, nullptr, this);
-    auto* valaszt = namedButton(this, "valaszt", QStringLiteral("Választ"), {});
+    auto* valaszt = masterdata::parts::button(this, "valaszt", QStringLiteral("Választ"), {});
     valaszt->setDefault(true); // Enter in the grid chooses
-    auto* megse = namedButton(this, "megse", QStringLiteral("Mégse"), QStringLiteral("Kilépés választás nélkül"));
+    auto* megse =
+        masterdata::parts::button(this, "megse", QStringLiteral("Mégse"), QStringLiteral("Kilépés választás nélkül"));
     connect(valaszt, &QPushButton::clicked, this, &TablaValaszto::valasztClick);
     connect(megse, &QPushButton::clicked, this, &TablaValaszto::reject);
 

@@ -3,7 +3,7 @@
 #include "data/context.h"
 #include "helyzet.h"
 #include "kodlistak.h"
-#include "masterdata/viewparts.h"
+#include "masterdata/windowparts.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -13,15 +13,15 @@
 Ttevki::Ttevki(const Context& ctx, QWidget* form) : QDialog(form), m_ctx(ctx), m_form(form) {
     setObjectName(QStringLiteral("tevki"));
     setWindowTitle(QStringLiteral("Tevékenységek kiválasztása"));
-    fixedDialog(this);
+    masterdata::parts::fixedDialog(this);
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("LB1"));
     m_list->setSelectionMode(QAbstractItemView::MultiSelection);
-    auto* valasztas =
-        namedButton(this, "valasztas", QStringLiteral("Választás"), QStringLiteral("Tevékenységi kódok kiválasztása"));
+    auto* valasztas = masterdata::parts::button(this, "valasztas", QStringLiteral("Választás"),
+                                                QStringLiteral("Tevékenységi kódok kiválasztása"));
     valasztas->setDefault(true);
-    auto* kilep = namedButton(this, "kilep", QStringLiteral("Kilépés"), {});
+    auto* kilep = masterdata::parts::button(this, "kilep", QStringLiteral("Kilépés"), {});
     connect(valasztas, &QPushButton::clicked, this, &Ttevki::valasztasClick);
     connect(kilep, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -3,7 +3,7 @@
 #include "data/context.h"
 #include "helyzet.h"
 #include "kodlistak.h"
-#include "masterdata/viewparts.h"
+#include "masterdata/windowparts.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -14,13 +14,14 @@ Tvalasz::Tvalasz(const Context& ctx, QWidget* form) : QDialog(form), m_ctx(ctx),
     setObjectName(QStringLiteral("valasz"));
     setWindowTitle(QStringLiteral("Választás"));
     setStatusTip(QStringLiteral("Segítség a kódokhoz"));
-    fixedDialog(this);
+    masterdata::parts::fixedDialog(this);
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("LB"));
-    auto* valaszt = namedButton(this, "valaszt", QStringLiteral("Választ"), {});
+    auto* valaszt = masterdata::parts::button(this, "valaszt", QStringLiteral("Választ"), {});
     valaszt->setDefault(true); // Enter in the list chooses
-    auto* megse = namedButton(this, "megse", QStringLiteral("Mégse"), QStringLiteral("Kilépés választás nélkül"));
+    auto* megse =
+        masterdata::parts::button(this, "megse", QStringLiteral("Mégse"), QStringLiteral("Kilépés választás nélkül"));
     connect(valaszt, &QPushButton::clicked, this, &Tvalasz::valasztClick);
     connect(megse, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -4,6 +4,7 @@
 #include "masterdata/gridframe.h"
 #include "masterdata/tablemodel.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -209,6 +210,25 @@ TEST_F(GridFrameTest, RowsFollowTheTableWithoutReloadingOnAKeystroke) {
     EXPECT_EQ(frame->model()->index(0, 0).data().toString(), QStringLiteral("100000"));
     QTest::keyClick(frame->grid(), Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(current("ORVOSKOD"), QStringLiteral("300004")) << "moving in the grid moves the table";
+}
+
+TEST_F(GridFrameTest, NavigatorMovesTheTableAndTheGridFollows) {
+    doctors();
+    open(FrameKind::Orvos);
+    const auto click = [this](const char* name) {
+        auto* b = frame->navigator()->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        ASSERT_NE(b, nullptr) << name;
+        b->click();
+    };
+    const struct {
+        const char* button;
+        const char* kod;
+    } steps[] = {{"nbLast", "300004"}, {"nbPrior", "300003"}, {"nbFirst", "300001"}, {"nbNext", "300002"}};
+    for (const auto& step : steps) {
+        click(step.button);
+        EXPECT_EQ(current("ORVOSKOD"), QString::fromLatin1(step.kod)) << step.button;
+        EXPECT_EQ(shownRow(0), QString::fromLatin1(step.kod)) << step.button;
+    }
 }
 
 } // namespace
