@@ -1,5 +1,6 @@
 #include "aboutbox.h"
 
+#include "conventions.h"
 #include "data/contract.h"
 
 #include <QDialogButtonBox>
@@ -64,4 +65,6 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     layout->addLayout(top);
     layout->addWidget(buttons);
     setMinimumWidth(420);
+    conventions::buttonLook(buttons->button(QDialogButtonBox::Ok));
+    conventions::fixedSize(this);
 }

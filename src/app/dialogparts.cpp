@@ -1,5 +1,7 @@
 #include "dialogparts.h"
 
+#include "conventions.h"
+
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -9,6 +11,7 @@ QPushButton* hintedButton(QWidget* parent, const char* name, const QString& capt
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(hint);
     b->setStatusTip(hint);
+    conventions::buttonLook(b);
     return b;
 }
 

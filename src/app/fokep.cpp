@@ -5,9 +5,12 @@
 #include "common/desktop.h"
 #include "common/kozos.h"
 #include "common/messages.h"
+#include "conventions.h"
 #include "data/contract.h"
 #include "data/reindex.h"
 #include "dbf/error.h"
+#include "masterdata/betegfel.h"
+#include "masterdata/szemelyfel.h"
 #include "passworddlg.h"
 #include "sql/database.h"
 #include "startup.h"
@@ -28,6 +31,7 @@
 #include <QStatusTipEvent>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -69,12 +73,12 @@ Tfokep::Tfokep(Context& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ctx) 
     stripLayout->setContentsMargins(12, 6, 12, 6);
     m_ido = new QLabel(QStringLiteral("Elszámolási időszak:"), strip);
     m_ido->setObjectName(QStringLiteral("Ido"));
-    m_ido->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    conventions::redBold(m_ido);
     m_ido->setToolTip(QStringLiteral("Elszámolási időszak megmutatása"));
     m_ido->setStatusTip(m_ido->toolTip());
     m_id = new QLabel(strip);
     m_id->setObjectName(QStringLiteral("ID"));
-    m_id->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    conventions::redBold(m_id);
     m_id->setToolTip(QStringLiteral("Időszak"));
     m_id->setStatusTip(m_id->toolTip());
     m_id->setMinimumWidth(80);
@@ -90,16 +94,17 @@ Tfokep::Tfokep(Context& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ctx) 
     auto* bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("StatusBar1"));
     bar->setSizeGripEnabled(false);
-    const int widths[3] = {550, 550, 80};
+    // The hint and provider panels share the room equally; the provider panel is never narrower than its
+    // line, the hint panel gives way on a narrow screen, the date panel keeps its width.
     for (int i = 0; i < 3; ++i) {
         m_panels[i] = new QLabel(bar);
         m_panels[i]->setObjectName(QStringLiteral("Panel%1").arg(i));
-        m_panels[i]->setMinimumWidth(i == 2 ? widths[i] : 200);
+        m_panels[i]->setMinimumWidth(i == 2 ? 80 : 150);
         m_panels[i]->setFrameShape(QFrame::Panel);
         m_panels[i]->setFrameShadow(QFrame::Sunken);
         if (i == 2)
             m_panels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        bar->addPermanentWidget(m_panels[i], i == 2 ? 0 : widths[i]);
+        bar->addPermanentWidget(m_panels[i], i == 2 ? 0 : 1);
     }
     setStatusBar(bar);
     buildMenu();
@@ -120,6 +125,8 @@ void Tfokep::setStatus(int panel, const QString& text) {
     if (panel >= 0 && panel < 3) {
         m_panels[panel]->setText(text);
         m_panels[panel]->setToolTip(text); // the whole text when a narrow window cuts it
+        if (panel == 1)
+            m_panels[1]->setMinimumWidth(std::max(150, m_panels[1]->fontMetrics().horizontalAdvance(text) + 16));
     }
 }
 
@@ -166,9 +173,9 @@ void Tfokep::buildMenu() {
     QMenu* adatok = sub(bar, "Adatok1", QStringLiteral("&Adatok"), QStringLiteral("Adatok"));
     QMenu* alap = sub(adatok, "Alapadatok1", QStringLiteral("&Alapadatok"), QStringLiteral("Alapadatok"));
     addItem(alap, "Szerzds1", QStringLiteral("&Szerződés"), QStringLiteral("Szerződés megtekintése"));
-    addItem(alap, "Orvosok1", QStringLiteral("&Orvosok"), QStringLiteral("Orvosok"));
-    addItem(alap, "Betegek1", QStringLiteral("&Betegek"), QStringLiteral("Betegek"));
-    addItem(alap, "Szakpolk1", QStringLiteral("Sza&kápolók"), QStringLiteral("Szakápolók"));
+    addItem(alap, "Orvosok1", QStringLiteral("&Orvosok"), QStringLiteral("Orvosok"), &Tfokep::Orvosok1Click);
+    addItem(alap, "Betegek1", QStringLiteral("&Betegek"), QStringLiteral("Betegek"), &Tfokep::Betegek1Click);
+    addItem(alap, "Szakpolk1", QStringLiteral("Sza&kápolók"), QStringLiteral("Szakápolók"), &Tfokep::Szakpolk1Click);
     addItem(alap, "BNOX1", QStringLiteral("B&NO X"), QStringLiteral("BNO kódok megtekintése"));
     addItem(alap, "Maradvnyok1", QStringLiteral("&Maradványok"), QStringLiteral("Maradványok kezelése"));
     addItem(adatok, "Elszmolsilapokrgztse1", QStringLiteral("&Elszámolási lapok rögzítése"),
@@ -252,6 +259,42 @@ bool Tfokep::event(QEvent* e) {
 
 // ---------------------------------------------------------------- handlers
 
+QDialog* Tfokep::betegfel() {
+    if (!m_betegfel)
+        m_betegfel = new masterdata::Tbetegfel(m_ctx, this);
+    return m_betegfel;
+}
+
+QDialog* Tfokep::orvosfel() {
+    if (!m_orvosfel)
+        m_orvosfel = new masterdata::TOrvosfel(m_ctx, this);
+    return m_orvosfel;
+}
+
+QDialog* Tfokep::apolfel() {
+    if (!m_apolfel)
+        m_apolfel = new masterdata::TApolfel(m_ctx, this);
+    return m_apolfel;
+}
+
+void Tfokep::Betegek1Click() {
+    QCoreApplication::processEvents();
+    setStatus(0, QStringLiteral("Új beteg rögzítése"));
+    betegfel()->exec();
+}
+
+void Tfokep::Orvosok1Click() {
+    QCoreApplication::processEvents();
+    setStatus(0, QStringLiteral("Új orvos rögzítése"));
+    orvosfel()->exec();
+}
+
+void Tfokep::Szakpolk1Click() {
+    QCoreApplication::processEvents();
+    setStatus(0, QStringLiteral("Új szakápoló rögzítése"));
+    apolfel()->exec();
+}
+
 void Tfokep::Indexels1Click() {
     try {
         reindex::Indexels(*m_ctx.db, m_ctx);
@@ -304,9 +347,7 @@ void Tfokep::tvonalak1Click() {
 }
 
 void Tfokep::Tartalom1Click() {
-    const QString help = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/otthon.html"));
-    if (!ui::openExternal(QUrl::fromLocalFile(help)))
-        ui::error(QStringLiteral("A súgó nem nyitható meg: ") + QDir::toNativeSeparators(help));
+    conventions::openHelp();
 }
 
 void Tfokep::Kilps1Click() {

@@ -4,12 +4,14 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <map>
 
 class QAction;
 class QMenu;
+class QDialog;
 
 // The main window: the current period at the top, a three-panel status bar and the main menu. It owns
 // the run's context (the database with every open table, the directories, the period and its flags).
@@ -34,6 +36,9 @@ public:
     QAction* menuAction(const QString& name) const;
 
     // Menu handlers that other windows or tests trigger directly.
+    void Orvosok1Click();
+    void Betegek1Click();
+    void Szakpolk1Click();
     void Indexels1Click();
     void Elszmolsiidszakbellts1Click();
     void Jelszmdosts1Click();
@@ -41,6 +46,11 @@ public:
     void tvonalak1Click();
     void Tartalom1Click();
     void Kilps1Click();
+
+    // The master-data windows, made on first use and kept, so that their lists remember their place.
+    QDialog* betegfel();
+    QDialog* orvosfel();
+    QDialog* apolfel();
 
     // The five lines of the paths window, "\r"-separated as the window shows them.
     QString pathsText() const;
@@ -64,4 +74,5 @@ private:
     QLabel* m_id = nullptr;
     QLabel* m_panels[3] = {nullptr, nullptr, nullptr};
     std::map<QString, QAction*> m_actions;
+    QPointer<QDialog> m_betegfel, m_orvosfel, m_apolfel;
 };

@@ -1,5 +1,6 @@
 #include "common/clock.h"
 #include "common/messages.h"
+#include "conventions.h"
 #include "data/context.h"
 #include "fokep.h"
 #include "messagebox.h"
@@ -17,7 +18,6 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vozerur uvazivarar uzerirozuvirovavido programja"));
     QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
 
     // Standard buttons and dialogs in Hungarian.
@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     parser.process(app);
 
     ui::installWidgets();
+    conventions::install(app);
     try {
         appclock::today(); // a malformed VELMORA_TODAY is reported before anything is touched
     } catch (const std::exception& e) {

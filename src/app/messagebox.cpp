@@ -1,5 +1,7 @@
 #include "messagebox.h"
 
+#include "conventions.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -37,7 +39,7 @@ QString title(Kind kind) {
     case Kind::Plain:
         break;
     }
-    return QApplication::applicationDisplayName();
+    return QString::fromUtf8(conventions::kApplicationTitle);
 }
 
 QMessageBox::Icon icon(Kind kind) {
@@ -72,6 +74,7 @@ void WidgetMessenger::show(Kind kind, const QString& text) {
     prepare(box, kind, text);
     box.setStandardButtons(QMessageBox::Ok);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    conventions::buttonLook(box.button(QMessageBox::Ok));
     box.exec();
 }
 
@@ -90,6 +93,8 @@ bool WidgetMessenger::ask(const QString& text, QMessageBox::Icon icon) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("Igen"));
     box.button(QMessageBox::No)->setText(QStringLiteral("Nem"));
+    conventions::buttonLook(box.button(QMessageBox::Yes));
+    conventions::buttonLook(box.button(QMessageBox::No));
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

@@ -1,6 +1,7 @@
 #include "passworddlg.h"
 
 #include "common/messages.h"
+#include "conventions.h"
 #include "data/context.h"
 #include "data/password.h"
 #include "dialogparts.h"
@@ -43,6 +44,7 @@ TPasswordDlg::TPasswordDlg(Context& ctx, QWidget* parent)
     layout->addWidget(m_label);
     layout->addWidget(m_password);
     layout->addLayout(buttons.row);
+    conventions::fixedSize(this);
 
     connect(m_ok, &QPushButton::clicked, this, &TPasswordDlg::OKBtnClick);
     m_password->setFocus();

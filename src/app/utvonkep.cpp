@@ -1,5 +1,7 @@
 #include "utvonkep.h"
 
+#include "conventions.h"
+
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QLabel>
@@ -22,6 +24,8 @@ Tutkep::Tutkep(const QString& lines, QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_label);
     layout->addWidget(buttons);
+    conventions::buttonLook(buttons->button(QDialogButtonBox::Ok));
+    conventions::fixedSize(this);
 }
 
 QString Tutkep::text() const {

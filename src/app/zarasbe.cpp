@@ -1,5 +1,6 @@
 #include "zarasbe.h"
 
+#include "conventions.h"
 #include "data/context.h"
 #include "data/period.h"
 #include "dialogparts.h"
@@ -32,6 +33,7 @@ TZarasbe::TZarasbe(Context& ctx, QWidget* parent)
     layout->addWidget(label);
     layout->addWidget(m_period);
     layout->addLayout(buttons.row);
+    conventions::fixedSize(this);
 
     connect(m_ok, &QPushButton::clicked, this, &TZarasbe::OKBtnClick);
     m_period->setFocus();

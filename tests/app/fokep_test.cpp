@@ -177,6 +177,10 @@ TEST_F(StartupTest, MenuCaptionsHintsAndStates) {
         bool enabled, visible;
     } items[] = {
         {"Adatok1", "&Adatok", "Adatok", true, true},
+        {"Betegek1", "&Betegek", "Betegek", true, true},
+        {"Orvosok1", "&Orvosok", "Orvosok", true, true},
+        {"Szakpolk1", "Sza&kápolók", "Szakápolók", true, true},
+        {"Maradvnyok1", "&Maradványok", "Maradványok kezelése", false, true},
         {"Elszmolsilapokrgztse1", "&Elszámolási lapok rögzítése", "Elszámolási lapok rögzítése", false, true},
         {"Felbonts1", "&Felbontás", "Felbontás beállítása", false, false},
         {"Ejelentshezlistamegtekints1", "E-&jelentéshez lista megtekintés", "", false, false},

@@ -1,0 +1,108 @@
+#include "conventions.h"
+
+#include "common/desktop.h"
+#include "common/messages.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+
+namespace conventions {
+
+namespace {
+
+// The main window, for dialogs shown without a parent.
+QWidget* mainWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow*>(w) && w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+class Filter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+            watched->isWidgetType()) {
+            // Consumed here, so that no parent sees the same press again.
+            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+                QTimer::singleShot(0, qApp, &openHelp);
+            return true;
+        }
+        if (event->type() == QEvent::Hide) {
+            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow())
+                reactivate(dialog);
+        }
+        return false;
+    }
+
+private:
+    static void reactivate(QDialog* dialog) {
+        QWidget* parent = dialog->parentWidget() ? dialog->parentWidget()->window() : mainWindow();
+        QPointer<QWidget> target(parent);
+        QPointer<QDialog> closed(dialog);
+        QTimer::singleShot(0, qApp, [target, closed] {
+            QWidget* next = QApplication::activeModalWidget();
+            if (!next || next == closed)
+                next = target;
+            if (next && next->isVisible() && !(closed && closed->isVisible())) {
+                next->activateWindow();
+                next->raise();
+            }
+        });
+    }
+};
+
+} // namespace
+
+void openHelp() {
+    const QString help = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/otthon.html"));
+    if (!ui::openExternal(QUrl::fromLocalFile(help)))
+        ui::error(QStringLiteral("A súgó nem nyitható meg: ") + QDir::toNativeSeparators(help));
+}
+
+void install(QApplication& app) {
+    static Filter* filter = nullptr;
+    if (filter)
+        return;
+    filter = new Filter(&app);
+    app.installEventFilter(filter);
+}
+
+void fixedSize(QDialog* dialog) {
+    if (QLayout* layout = dialog->layout())
+        layout->activate();
+    dialog->setFixedSize(dialog->sizeHint().expandedTo(dialog->minimumSize()));
+    dialog->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    dialog->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
+}
+
+void redBold(QWidget* widget) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, Qt::red);
+    p.setColor(QPalette::Text, Qt::red);
+    widget->setPalette(p);
+    QFont f = widget->font();
+    f.setBold(true);
+    widget->setFont(f);
+}
+
+void buttonLook(QAbstractButton* button) {
+    button->setIcon(QIcon());
+    button->setMinimumWidth(std::max(88, button->sizeHint().width()));
+}
+
+} // namespace conventions

@@ -1,0 +1,316 @@
+#include "gridframe.h"
+
+#include "common/messages.h"
+#include "data/context.h"
+#include "dbf/codepage852.h"
+#include "dbf/table.h"
+#include "sql/database.h"
+#include "tablemodel.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace masterdata {
+
+namespace {
+
+QToolButton* navButton(QWidget* parent, const char* name, Qt::ArrowType arrow, const QString& hint) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setArrowType(arrow);
+    b->setToolTip(hint);
+    b->setStatusTip(hint);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoRaise(true);
+    return b;
+}
+
+} // namespace
+
+GridFrame::GridFrame(FrameKind kind, sql::Database& db, const Context* ctx, QWidget* parent)
+    : QFrame(parent), m_spec(frameSpec(kind)), m_db(db), m_ctx(ctx), m_table(db.table(m_spec.table)) {
+    setObjectName(m_spec.className);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+
+    auto* top = new QHBoxLayout;
+    m_navigator = new QWidget(this);
+    m_navigator->setObjectName(QStringLiteral("DBNavigator1"));
+    auto* nav = new QHBoxLayout(m_navigator);
+    nav->setContentsMargins(0, 0, 0, 0);
+    nav->setSpacing(0);
+    struct Nav {
+        const char* name;
+        Qt::ArrowType arrow;
+        const char* hint;
+        void (dbf::Table::*move)();
+    };
+    const Nav buttons[] = {{"nbFirst", Qt::UpArrow, "Első", &dbf::Table::first},
+                           {"nbPrior", Qt::LeftArrow, "Előző", &dbf::Table::prior},
+                           {"nbNext", Qt::RightArrow, "Következő", &dbf::Table::next},
+                           {"nbLast", Qt::DownArrow, "Utolsó", &dbf::Table::last}};
+    for (const Nav& n : buttons) {
+        QToolButton* b = navButton(m_navigator, n.name, n.arrow, QString::fromUtf8(n.hint));
+        nav->addWidget(b);
+        const auto move = n.move;
+        connect(b, &QToolButton::clicked, this, [this, move] {
+            (m_table.*move)();
+            refresh();
+        });
+    }
+    top->addWidget(m_navigator);
+    top->addSpacing(16);
+    if (m_spec.searchable()) {
+        auto* caption = new QLabel(QStringLiteral("Keresett szöveg:"), this);
+        caption->setObjectName(QStringLiteral("Label1"));
+        m_szoveg = new QLabel(this);
+        m_szoveg->setObjectName(QStringLiteral("szoveg"));
+        m_szoveg->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+        top->addWidget(caption);
+        top->addWidget(m_szoveg, 1);
+    } else {
+        top->addStretch(1);
+    }
+    layout->addLayout(top);
+
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(m_spec.gridName);
+    if (!m_spec.hint.isEmpty()) {
+        m_grid->setToolTip(m_spec.hint);
+        m_grid->setStatusTip(m_spec.hint);
+    }
+    m_model = new TableModel(m_table, m_spec.columns, this);
+    if (m_spec.kind == FrameKind::Lap)
+        m_model->setLookup(3,
+                           [this](const dbf::RecordView& rec) { return bnev(rec.text(rec.schema().require(u"TAJ"))); });
+    if (m_spec.yellowTitles) {
+        m_model->setTitleStyle(QColor(0xFF, 0xE0, 0x40), true);
+        // Yellow titles need a dark ground to be read.
+        m_grid->horizontalHeader()->setStyleSheet(
+            QStringLiteral("QHeaderView::section { background-color: #24466e; padding: 2px 4px;"
+                           " border: 0; border-right: 1px solid #5a7d9a; }"));
+    }
+    m_grid->setModel(m_model);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setTabKeyNavigation(false);
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
+    m_grid->verticalHeader()->setFixedWidth(14);
+    m_grid->horizontalHeader()->setHighlightSections(false);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    m_grid->setAlternatingRowColors(false);
+    m_grid->installEventFilter(this);
+    layout->addWidget(m_grid, 1);
+
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &GridFrame::titleClick);
+    connect(m_grid, &QTableView::doubleClicked, this, &GridFrame::rowDoubleClicked);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { currentRowChanged(current.row()); });
+    connect(qApp, &QApplication::focusChanged, this, &GridFrame::focusMoved);
+    paintTitles();
+    refresh();
+}
+
+GridFrame::~GridFrame() = default;
+
+void GridFrame::setColumnTitle(int column, const QString& title) {
+    m_model->setTitle(column, title);
+}
+
+QString GridFrame::shownText() const {
+    return m_szoveg ? m_szoveg->text() : QString();
+}
+
+// ---------------------------------------------------------------- entering and leaving
+
+void GridFrame::enter() {
+    m_inside = true;
+    if (!m_spec.searchable()) {
+        m_table.first();
+        refresh();
+        return;
+    }
+    m_text.clear();
+    showText();
+    m_table.setActiveTag(m_spec.entryTag);
+    m_table.first();
+    m_active = 0;
+    bool restore = m_bookmark.has_value() && !m_tag.isEmpty();
+    if (restore && m_spec.sheetRules)
+        restore = m_ctx && m_period.left(4) == m_ctx->mIdoszak.left(4);
+    if (restore) {
+        m_table.setActiveTag(m_tag);
+        // A row that is gone or hidden by the filter leaves the frame on the first row.
+        if (!m_table.gotoBookmark(*m_bookmark))
+            m_table.first();
+        m_active = m_column;
+    }
+    paintTitles();
+    refresh();
+}
+
+void GridFrame::remember() {
+    m_inside = false;
+    if (!m_spec.searchable())
+        return;
+    const uint32_t bm = m_table.bookmark();
+    m_bookmark = bm ? std::optional<uint32_t>(bm) : std::nullopt;
+    m_tag = m_table.activeTag();
+    m_column = m_active;
+    if (m_spec.sheetRules && m_ctx)
+        m_period = m_ctx->mIdoszak;
+}
+
+void GridFrame::focusMoved(QWidget* old, QWidget* now) {
+    // Only moves between controls of this window count: a message box or another window taking the
+    // focus for a while neither leaves nor enters the frame.
+    if (!now || now->window() != window() || !isVisible())
+        return;
+    const bool nowInside = isAncestorOf(now);
+    if (nowInside && !m_inside)
+        enter();
+    else if (!nowInside && m_inside && old)
+        leave();
+}
+
+void GridFrame::hideEvent(QHideEvent* event) {
+    if (m_inside && !event->spontaneous())
+        leave();
+    QFrame::hideEvent(event);
+}
+
+// ---------------------------------------------------------------- rows
+
+void GridFrame::refresh() {
+    m_model->refreshIfChanged();
+    const int row = m_model->rowOf(m_table.recNo());
+    m_following = true;
+    if (row >= 0) {
+        const QModelIndex index = m_model->index(row, std::max(0, m_active));
+        m_grid->selectionModel()->setCurrentIndex(index,
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_grid->scrollTo(index);
+    } else {
+        m_grid->selectionModel()->clearSelection();
+    }
+    m_following = false;
+}
+
+void GridFrame::currentRowChanged(int row) {
+    if (m_following || row < 0 || row >= m_model->rowCount())
+        return;
+    m_table.gotoBookmark(m_model->recnoAt(row));
+}
+
+QString GridFrame::bnev(const QString& taj) const {
+    if (taj.isEmpty())
+        return QString();
+    dbf::Table& beteg = m_db.table(QStringLiteral("Beteg"));
+    const int tajField = beteg.fieldIndex(u"TAJ");
+    const int nevField = beteg.fieldIndex(u"NEV");
+    for (const uint32_t r : beteg.seekAll(QStringLiteral("Beteg1"), dbf::cp852::encode(taj))) {
+        const dbf::RecordView rec = beteg.record(r);
+        if (rec.text(tajField) == taj)
+            return rec.text(nevField);
+    }
+    return QString();
+}
+
+// ---------------------------------------------------------------- titles
+
+void GridFrame::paintTitles() {
+    if (!m_spec.searchable()) {
+        m_model->setRedColumn(-1);
+        return;
+    }
+    const bool red = !m_spec.sheetRules || m_active == 0 || m_active == 2;
+    m_model->setRedColumn(red ? m_active : -1);
+}
+
+void GridFrame::titleClick(int column) {
+    if (!m_spec.searchable() || column < 0 || column >= m_model->columnCount())
+        return;
+    m_active = column;
+    m_text.clear();
+    showText();
+    const QString tag = m_model->column(column).tag;
+    if (!tag.isEmpty())
+        m_table.setActiveTag(tag);
+    m_table.first();
+    paintTitles();
+    refresh();
+}
+
+// ---------------------------------------------------------------- keys
+
+bool GridFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_grid || !m_spec.searchable())
+        return QFrame::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        keyDown(key->key());
+        const QString typed = key->text();
+        if (typed.isEmpty() || !searchtext::isSearchCharacter(typed.at(0), rules())) {
+            // Enter, Esc and the like clear the text but keep the row, and go on to the grid and window.
+            if (!typed.isEmpty()) {
+                m_text.clear();
+                showText();
+            }
+            return false;
+        }
+        keyPress(typed.at(0));
+        return true;
+    }
+    if (event->type() == QEvent::KeyRelease && m_spec.keyUpToo) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat())
+            keyDown(key->key());
+        return false;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void GridFrame::keyDown(int qtKey) {
+    m_text = searchtext::keyDown(m_text, searchtext::virtualKey(qtKey), rules());
+    showText();
+}
+
+void GridFrame::keyPress(QChar c) {
+    if (m_spec.sheetRules && m_table.isEmpty()) {
+        ui::warning(QStringLiteral("Nincs keresendő adat!"));
+        return;
+    }
+    const FrameColumn& column = m_model->column(m_active);
+    const int limit = column.tag.isEmpty() || m_table.isEmpty() ? 0 : int(m_table.text(column.field).size());
+    m_text = searchtext::keyPress(m_text, c, limit, rules());
+    locate();
+    showText();
+}
+
+void GridFrame::locate() {
+    const FrameColumn& column = m_model->column(m_active);
+    if (column.tag.isEmpty()) {
+        m_table.first(); // nothing to search in a column without a tag
+    } else {
+        m_table.locate(column.field, {m_text},
+                       int(dbf::LocateOption::PartialKey) | int(dbf::LocateOption::CaseInsensitive));
+    }
+    refresh();
+}
+
+void GridFrame::showText() {
+    if (m_szoveg)
+        m_szoveg->setText(m_text.trimmed());
+}
+
+} // namespace masterdata

@@ -1,0 +1,119 @@
+#include "tablemodel.h"
+
+#include "dbf/table.h"
+
+#include <QFont>
+
+namespace masterdata {
+
+TableModel::TableModel(dbf::Table& table, std::vector<FrameColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), m_table(table), m_columns(std::move(columns)) {
+    m_lookups.resize(m_columns.size());
+    for (const FrameColumn& c : m_columns)
+        m_fieldIndex.push_back(c.lookup ? -1 : m_table.fieldIndex(c.field));
+    rebuild();
+}
+
+int TableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_order.size());
+}
+
+int TableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant TableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || size_t(index.row()) >= m_order.size() || role != Qt::DisplayRole)
+        return {};
+    const uint32_t recno = m_order[size_t(index.row())];
+    if (recno > m_table.recordCount())
+        return {};
+    const dbf::RecordView rec = m_table.record(recno);
+    const size_t c = size_t(index.column());
+    if (m_lookups[c])
+        return m_lookups[c](rec);
+    return m_fieldIndex[c] < 0 ? QString() : rec.text(m_fieldIndex[c]);
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || size_t(section) >= m_columns.size())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (role) {
+    case Qt::DisplayRole:
+        return m_columns[size_t(section)].title;
+    case Qt::ForegroundRole:
+        if (section == m_red)
+            return QColor(Qt::red);
+        return m_titleColor.isValid() ? QVariant(m_titleColor) : QVariant();
+    case Qt::FontRole:
+        if (m_bold) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+void TableModel::setLookup(int column, Lookup lookup) {
+    m_lookups[size_t(column)] = std::move(lookup);
+}
+
+void TableModel::setTitle(int column, const QString& title) {
+    m_columns[size_t(column)].title = title;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void TableModel::setTitleStyle(const QColor& titleColor, bool bold) {
+    m_titleColor = titleColor;
+    m_bold = bold;
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+void TableModel::setRedColumn(int column) {
+    m_red = column;
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+bool TableModel::refreshIfChanged() {
+    if (m_table.version() == m_version)
+        return false;
+    beginResetModel();
+    rebuild();
+    endResetModel();
+    return true;
+}
+
+int TableModel::rowOf(uint32_t recno) const {
+    return recno < m_rowOfRecno.size() ? m_rowOfRecno[recno] : -1;
+}
+
+void TableModel::rebuild() {
+    m_version = m_table.version();
+    m_order.clear();
+    const QString tag = m_table.activeTag();
+    if (!m_table.filtered() && !tag.isEmpty()) {
+        m_order = m_table.seekAll(tag, std::string());
+    } else if (!m_table.filtered()) {
+        const uint32_t n = m_table.recordCount();
+        m_order.reserve(m_table.liveCount());
+        for (uint32_t r = 1; r <= n; ++r) {
+            if (!m_table.record(r).deleted())
+                m_order.push_back(r);
+        }
+    } else {
+        // The filter is the engine's; walk the cursor and put it back where it was.
+        const uint32_t saved = m_table.bookmark();
+        for (m_table.first(); !m_table.eof() && m_table.recNo() != 0; m_table.next())
+            m_order.push_back(m_table.recNo());
+        if (saved == 0 || !m_table.gotoBookmark(saved))
+            m_table.first();
+    }
+    m_rowOfRecno.assign(size_t(m_table.recordCount()) + 1, -1);
+    for (size_t i = 0; i < m_order.size(); ++i)
+        m_rowOfRecno[m_order[i]] = int(i);
+}
+
+} // namespace masterdata

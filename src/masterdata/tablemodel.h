@@ -1,0 +1,59 @@
+#pragma once
+
+#include "framespec.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <functional>
+#include <vector>
+
+namespace dbf {
+class RecordView;
+class Table;
+} // namespace dbf
+
+namespace masterdata {
+
+// The rows of a shared table as the cursor visits them (active tag, filter), read on demand from the
+// engine: the model keeps only the order of record numbers, rebuilt when the table's version changes.
+class TableModel : public QAbstractTableModel {
+public:
+    using Lookup = std::function<QString(const dbf::RecordView&)>;
+
+    TableModel(dbf::Table& table, std::vector<FrameColumn> columns, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void setLookup(int column, Lookup lookup);
+    void setTitle(int column, const QString& title);
+    const FrameColumn& column(int column) const { return m_columns[size_t(column)]; }
+
+    // Title colours: `titleColor` for every column (invalid: the style's own), red for `redColumn` (-1: none).
+    void setTitleStyle(const QColor& titleColor, bool bold);
+    void setRedColumn(int column);
+    int redColumn() const { return m_red; }
+
+    // Rebuilds the row order when the table changed since the last look; true when it did.
+    bool refreshIfChanged();
+    int rowOf(uint32_t recno) const; // -1 when the row is not shown
+    uint32_t recnoAt(int row) const { return m_order[size_t(row)]; }
+
+private:
+    void rebuild();
+
+    dbf::Table& m_table;
+    std::vector<FrameColumn> m_columns;
+    std::vector<int> m_fieldIndex; // per column; -1 for lookups
+    std::vector<Lookup> m_lookups;
+    std::vector<uint32_t> m_order;
+    std::vector<int> m_rowOfRecno; // indexed by record number
+    uint64_t m_version = ~uint64_t(0);
+    QColor m_titleColor;
+    bool m_bold = false;
+    int m_red = -1;
+};
+
+} // namespace masterdata
