@@ -1,0 +1,51 @@
+#pragma once
+
+#include "helyzet.h"
+#include "masterdata/framespec.h"
+
+#include <QDialog>
+
+namespace dbf {
+class Table;
+}
+namespace sql {
+class Database;
+}
+namespace masterdata {
+class GridFrame;
+}
+
+// What the five table choosers share: a lookup grid over a shared table, "Választ" (also Enter in the
+// grid) taking the table's current row into the chooser's result fields, and "Mégse" (also Esc) closing
+// without taking anything. The chosen row stays current in the shared table.
+class TablaValaszto : public QDialog {
+    Q_OBJECT
+public:
+    masterdata::GridFrame* frame() const { return m_frame; }
+
+    // The window the chooser opens beside (the entry form unless a subclass says otherwise).
+    void setCaller(QWidget* caller) { m_caller = caller; }
+
+    // Shows the chooser modally; true when a row was taken with "Választ".
+    bool choose();
+
+protected:
+    TablaValaszto(masterdata::FrameKind kind, sql::Database& db, const char* objectName, const QString& caption,
+                  QWidget* form);
+
+    virtual void take(const dbf::Table& table) = 0; // fills the result fields from the current row
+    virtual void clearOnShow() {}                   // the fields each showing starts without
+    virtual void cancelled() {}
+    virtual helyzet::Chooser placement() const = 0;
+
+    void showEvent(QShowEvent* event) override;
+
+public slots:
+    void reject() override;
+
+private:
+    void valasztClick();
+
+    masterdata::GridFrame* m_frame;
+    QWidget* m_caller;
+};
