@@ -4,8 +4,10 @@
 #include "durable.h"
 #include "error.h"
 #include "files.h"
+#include "headercheck.h"
 #include "index.h"
 #include "mdx.h"
+#include "transaction.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,10 +26,6 @@ namespace {
 
 QString osError() {
     return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-void writeAll(int fd, const char* data, size_t size, off_t offset, const QString& path) {
-    durable::writeAt(fd, data, size, offset, path);
 }
 
 void put32(char* p, uint32_t v) {
@@ -87,8 +85,8 @@ std::unique_ptr<Table> Table::create(const QString& path, const std::vector<Fiel
     h.headerLength = uint16_t(bytes.size());
     h.recordLength = uint16_t(h.schema.recordLength());
     bytes.push_back(kEof);
-    durable::truncate(t->m_fd, 0, t->m_path);
-    writeAll(t->m_fd, bytes.data(), bytes.size(), 0, t->m_path);
+    t->fileTruncate(0);
+    t->fileWrite(bytes.data(), bytes.size(), 0);
     t->m_fileSize = off_t(bytes.size());
     return t;
 }
@@ -132,6 +130,7 @@ void Table::load() {
     } catch (const Error& e) {
         throw Error(QStringLiteral("%1: %2").arg(QFileInfo(m_path).fileName(), e.message()));
     }
+    m_readOnlyReason = headerDisagreement(std::string_view(head.data(), head.size()), m_header);
     const size_t recLen = m_header.recordLength;
     const size_t dataStart = m_header.headerLength;
     const size_t available = fileSize > dataStart ? fileSize - dataStart : 0;
@@ -217,6 +216,51 @@ int Table::level() const {
 
 // ---------------------------------------------------------------- rows
 
+QString Table::fileName() const {
+    return QFileInfo(m_path).fileName();
+}
+
+void Table::requireWritable() const {
+    if (!m_readOnlyReason.isEmpty())
+        throw Error(QStringLiteral("A(z) %1 tábla csak olvasható, nem írható: %2").arg(m_path, m_readOnlyReason));
+}
+
+void Table::fileWrite(const char* data, size_t size, off_t offset) {
+    requireWritable();
+    if (m_tx)
+        m_tx->beforeFileWrite(*this);
+    durable::writeAt(m_fd, data, size, offset, m_path);
+}
+
+void Table::fileTruncate(off_t size) {
+    requireWritable();
+    if (m_tx)
+        m_tx->beforeFileWrite(*this);
+    durable::truncate(m_fd, size, m_path);
+}
+
+// After a failed write the file is put back as the rows in memory are, as far as it takes writes. Inside
+// a transaction its rollback does this; inside a batch nothing has reached the file yet.
+void Table::undoFailedWrite(uint32_t recno, off_t oldSize) {
+    if (m_tx || m_batchDepth > 0)
+        return;
+    try {
+        if (recno != 0) {
+            writeRecord(recno);
+        } else {
+            fileTruncate(oldSize);
+            m_fileSize = oldSize;
+        }
+    } catch (const Error&) {
+        // The header's count still names the old rows; a later write puts the rest right.
+    }
+}
+
+void Table::touchRow(uint32_t recno) {
+    if (m_tx)
+        m_tx->touchRow(*this, recno);
+}
+
 uint32_t Table::recordCount() const {
     return uint32_t(m_rows.size() / m_header.recordLength);
 }
@@ -242,11 +286,11 @@ void Table::writeRecord(uint32_t recno) {
         // The last row goes out together with the end-of-file byte.
         std::vector<char> bytes(m_rows.data() + size_t(recno - 1) * len, m_rows.data() + size_t(recno) * len);
         bytes.push_back(kEof);
-        writeAll(m_fd, bytes.data(), bytes.size(), at, m_path);
+        fileWrite(bytes.data(), bytes.size(), at);
         m_fileSize = std::max<off_t>(m_fileSize, at + off_t(bytes.size()));
         return;
     }
-    writeAll(m_fd, m_rows.data() + size_t(recno - 1) * len, len, at, m_path);
+    fileWrite(m_rows.data() + size_t(recno - 1) * len, len, at);
 }
 
 void Table::beginWrites() {
@@ -269,8 +313,8 @@ void Table::endWrites() {
             ++j;
         const uint32_t first = rows[i];
         const size_t count = j - i;
-        writeAll(m_fd, m_rows.data() + size_t(first - 1) * len, count * len,
-                 off_t(m_header.headerLength + size_t(first - 1) * len), m_path);
+        fileWrite(m_rows.data() + size_t(first - 1) * len, count * len,
+                  off_t(m_header.headerLength + size_t(first - 1) * len));
         i = j;
     }
     if (header || !rows.empty())
@@ -304,73 +348,95 @@ void Table::writeHeaderCountAndEof() {
     const off_t end = off_t(m_header.headerLength + m_rows.size());
     if (m_fileSize != end + 1) {
         const char eof = kEof;
-        writeAll(m_fd, &eof, 1, end, m_path);
+        fileWrite(&eof, 1, end);
         if (m_fileSize > end + 1)
-            durable::truncate(m_fd, end + 1, m_path);
+            fileTruncate(end + 1);
         m_fileSize = end + 1;
     }
     if (m_writtenCount == recordCount() && std::memcmp(m_writtenDate, m_dateBytes, 3) == 0)
         return;
-    writeAll(m_fd, buf, 8, 0, m_path);
+    fileWrite(buf, 8, 0);
     m_writtenCount = recordCount();
     std::memcpy(m_writtenDate, m_dateBytes, 3);
 }
 
-void Table::rewriteWholeFile() {
-    m_header.recordCount = recordCount();
-    m_header.lastUpdate = QDate::currentDate();
-    const std::string head = buildHeader(m_header);
-    if (head.size() != m_header.headerLength) {
-        // A header written by another tool may be longer (padding); keep its length and our bytes.
-        std::vector<char> old(m_header.headerLength, '\0');
-        std::memcpy(old.data(), head.data(), std::min(head.size(), old.size()));
-        // Rows first: a cut-short rewrite leaves the old count, so no row is lost.
-        writeAll(m_fd, m_rows.data(), m_rows.size(), m_header.headerLength, m_path);
-        writeAll(m_fd, old.data(), std::min<size_t>(32, old.size()), 0, m_path);
-    } else {
-        writeAll(m_fd, m_rows.data(), m_rows.size(), m_header.headerLength, m_path);
-        writeAll(m_fd, head.data(), head.size(), 0, m_path);
+// Writes the rows to a new file beside the table, flushes it and renames it over the table, so that a
+// crash leaves the old file or the new one whole. The new file is locked before the rename.
+void Table::rewriteWholeFile(ByteBuffer rows) {
+    requireWritable();
+    if (m_tx)
+        throw Error(QStringLiteral("A(z) %1 tábla nem tömöríthető és nem üríthető tranzakció közben").arg(m_path));
+    refreshDate();
+    const uint32_t count = uint32_t(rows.size() / m_header.recordLength);
+    // The header as the file holds it (another tool's padding kept), with the new count and date.
+    std::string head(m_header.headerLength, '\0');
+    if (::pread(m_fd, head.data(), head.size(), 0) != ssize_t(head.size()))
+        throw Error(QStringLiteral("A(z) %1 állomány nem olvasható: %2").arg(m_path, osError()));
+    std::memcpy(head.data() + 1, m_dateBytes, 3);
+    put32(head.data() + 4, count);
+    const QString temp = m_path + QStringLiteral(".tmp");
+    const int fd = ::open(QFile::encodeName(temp).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw Error(QStringLiteral("A(z) %1 állomány nem hozható létre: %2").arg(temp, osError()));
+    try {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            throw Error(QStringLiteral("A(z) %1 állomány nem zárolható: %2").arg(temp, osError()));
+        const char eof = kEof;
+        durable::writeAt(fd, head.data(), head.size(), 0, temp);
+        durable::writeAt(fd, rows.data(), rows.size(), off_t(head.size()), temp);
+        durable::writeAt(fd, &eof, 1, off_t(head.size() + rows.size()), temp);
+        durable::sync(fd, temp);
+        durable::renameOver(temp, m_path);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(QFile::encodeName(temp).constData()); // a leftover is harmless; this only tidies up
+        throw;
     }
-    const off_t end = off_t(m_header.headerLength + m_rows.size());
-    const char eof = kEof;
-    writeAll(m_fd, &eof, 1, end, m_path);
-    durable::truncate(m_fd, end + 1, m_path);
-    m_fileSize = end + 1;
+    ::flock(m_fd, LOCK_UN);
+    ::close(m_fd);
+    m_fd = fd;
+    m_rows = std::move(rows);
+    m_header.recordCount = count;
+    m_fileSize = off_t(head.size() + m_rows.size() + 1);
+    m_writtenCount = count;
+    std::memcpy(m_writtenDate, m_dateBytes, 3);
 }
 
 void Table::pack() {
     if (m_state != State::Browse)
         cancel();
+    requireWritable();
+    if (m_liveCount == recordCount())
+        return; // nothing deleted: nothing to write
     const size_t len = m_header.recordLength;
-    size_t out = 0;
+    ByteBuffer packed;
+    packed.reserve(size_t(m_liveCount) * len);
     for (size_t in = 0; in < m_rows.size(); in += len) {
-        if (m_rows[in] == '*')
-            continue;
-        if (out != in)
-            std::memmove(m_rows.data() + out, m_rows.data() + in, len);
-        out += len;
+        if (m_rows[in] != '*')
+            packed.insert(packed.end(), m_rows.data() + in, m_rows.data() + in + len);
     }
-    m_rows.resize(out);
+    rewriteWholeFile(std::move(packed));
     m_liveCount = recordCount();
-    rewriteWholeFile();
-    rebuildIndexes();
-    if (!m_tags.empty())
-        writeMdx();
-    ++m_version;
-    first();
+    afterRewrite();
 }
 
 void Table::empty() {
     if (m_state != State::Browse)
         cancel();
-    m_rows.clear();
+    requireWritable();
+    if (m_rows.empty())
+        return;
+    rewriteWholeFile({});
     m_liveCount = 0;
-    rewriteWholeFile();
+    afterRewrite();
+}
+
+void Table::afterRewrite() {
     rebuildIndexes();
-    if (!m_tags.empty())
-        writeMdx();
     ++m_version;
     first();
+    if (!m_tags.empty())
+        writeMdx();
 }
 
 void Table::appendAll(const Table& source) {
@@ -413,12 +479,16 @@ void Table::appendBlock(const char* bytes, size_t count) {
         return;
     const size_t len = m_header.recordLength;
     const uint32_t before = recordCount();
+    requireWritable();
+    touchRow(before + 1);
+    const off_t oldSize = m_fileSize;
     m_rows.insert(m_rows.end(), bytes, bytes + count * len);
     try {
-        writeAll(m_fd, bytes, count * len, off_t(m_header.headerLength + size_t(before) * len), m_path);
+        fileWrite(bytes, count * len, off_t(m_header.headerLength + size_t(before) * len));
         writeHeaderCountAndEof();
     } catch (...) {
         m_rows.resize(size_t(before) * len);
+        undoFailedWrite(0, oldSize);
         throw;
     }
     m_liveCount += uint32_t(count);
@@ -459,6 +529,7 @@ std::vector<TagInfo> Table::tags() const {
 }
 
 void Table::addTag(const QString& name, const QString& expression) {
+    requireWritable();
     const QString upper = name.trimmed().toUpper();
     if (upper.isEmpty() || upper.size() > 10)
         throw Error(QStringLiteral("Invalid tag name '%1'").arg(name));
@@ -485,6 +556,7 @@ void Table::addTag(const QString& name, const QString& expression) {
 }
 
 void Table::dropAllTags() {
+    requireWritable();
     m_tags.clear();
     m_activeTag = -1;
     setIndexFlags();
@@ -512,7 +584,7 @@ void Table::setIndexFlags() {
     if (!changed)
         return;
     char b[2] = {char(on ? 1 : 0), char(m_header.languageDriver)};
-    writeAll(m_fd, b, 2, 28, m_path);
+    fileWrite(b, 2, 28);
     // Descriptor byte 31 of each field (byte 36 in a level 7 header).
     const bool level7 = m_header.version == 0x04 || m_header.version == 0x8C;
     const size_t prefix = level7 ? 68 : 32;
@@ -522,7 +594,7 @@ void Table::setIndexFlags() {
     for (size_t i = 0; i < size_t(schema().count()); ++i) {
         const size_t at = prefix + i * size + flagAt;
         if (at < m_header.headerLength)
-            writeAll(m_fd, &flag, 1, off_t(at), m_path);
+            fileWrite(&flag, 1, off_t(at));
     }
 }
 
@@ -863,6 +935,9 @@ void Table::setValue(int field, const QVariant& value) {
 
 uint32_t Table::appendBytes(const char* bytes) {
     const size_t len = m_header.recordLength;
+    requireWritable();
+    touchRow(recordCount() + 1);
+    const off_t oldSize = m_fileSize;
     m_rows.insert(m_rows.end(), bytes, bytes + len);
     m_rows[m_rows.size() - len] = ' ';
     const uint32_t recno = recordCount();
@@ -871,6 +946,7 @@ uint32_t Table::appendBytes(const char* bytes) {
         writeHeaderCountAndEof();
     } catch (...) {
         m_rows.resize(m_rows.size() - len);
+        undoFailedWrite(0, oldSize);
         throw;
     }
     ++m_liveCount;
@@ -884,12 +960,15 @@ void Table::replaceRow(uint32_t recno, const char* bytes) {
     const size_t len = m_header.recordLength;
     char* row = m_rows.data() + size_t(recno - 1) * len;
     std::vector<char> old(row, row + len);
+    requireWritable();
+    touchRow(recno);
     std::memcpy(row, bytes, len);
     try {
         writeRecord(recno);
         writeHeaderCountAndEof();
     } catch (...) {
         std::memcpy(row, old.data(), len);
+        undoFailedWrite(recno, m_fileSize);
         throw;
     }
     indexUpdate(recno);
@@ -924,13 +1003,16 @@ void Table::updateRecord(uint32_t recno, const std::vector<std::pair<int, QVaria
 void Table::deleteRecord(uint32_t recno) {
     if (record(recno).deleted())
         return;
+    requireWritable();
     const size_t at = size_t(recno - 1) * m_header.recordLength;
+    touchRow(recno);
     m_rows[at] = '*';
     try {
         writeRecord(recno);
         writeHeaderCountAndEof();
     } catch (...) {
         m_rows[at] = ' ';
+        undoFailedWrite(recno, m_fileSize);
         throw;
     }
     --m_liveCount;

@@ -18,6 +18,7 @@
 namespace dbf {
 
 class OrderedIndex;
+class Transaction;
 
 struct TagInfo {
     QString name;
@@ -139,7 +140,20 @@ public:
     // Mutation counter: changes whenever rows or order change (for callers that cache positions).
     uint64_t version() const { return m_version; }
 
+    // A table whose header disagrees with its field descriptors (or whose rollback could not be written)
+    // is read only: every write is refused with an error naming the file.
+    bool readOnly() const { return !m_readOnlyReason.isEmpty(); }
+    const QString& readOnlyReason() const { return m_readOnlyReason; }
+
 private:
+    friend class Transaction;
+    // Every write to the table file: the transaction's journal is flushed first.
+    void fileWrite(const char* data, size_t size, off_t offset);
+    void fileTruncate(off_t size);
+    void touchRow(uint32_t recno); // before the row's bytes change in memory (recordCount()+1: a new row)
+    void requireWritable() const;
+    void undoFailedWrite(uint32_t recno, off_t oldSize);
+    QString fileName() const;
     Table() = default;
     void load();
     void lockFile();
@@ -148,7 +162,8 @@ private:
     uint32_t appendBytes(const char* bytes);
     void appendBlock(const char* bytes, size_t count); // whole rows, written with one write
     void writeHeaderCountAndEof();
-    void rewriteWholeFile();
+    void rewriteWholeFile(ByteBuffer rows);
+    void afterRewrite();
     bool visible(uint32_t recno) const;
     void seekVisible(bool forward, bool fromEnd);
     void indexInsert(uint32_t recno);
@@ -198,6 +213,8 @@ private:
     bool m_filterCaseInsensitive = false;
 
     uint64_t m_version = 0;
+    Transaction* m_tx = nullptr;
+    QString m_readOnlyReason;
 };
 
 } // namespace dbf

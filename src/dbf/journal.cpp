@@ -1,0 +1,187 @@
+#include "journal.h"
+
+#include "durable.h"
+#include "error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace dbf::journal {
+
+namespace {
+
+constexpr uint32_t kMagic = 0x314A4C56; // "VLJ1"
+
+uint32_t crc32(std::string_view data) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (const char ch : data)
+        c = table[(c ^ uint8_t(ch)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void putInt(std::string& out, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(char((v >> (8 * i)) & 0xFF));
+}
+
+uint64_t getInt(std::string_view& in, int bytes, bool& ok) {
+    if (in.size() < size_t(bytes)) {
+        ok = false;
+        return 0;
+    }
+    uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= uint64_t(uint8_t(in[size_t(i)])) << (8 * i);
+    in.remove_prefix(size_t(bytes));
+    return v;
+}
+
+void appendRecord(std::string& out, char kind, const QString& table, uint64_t number, std::string_view bytes) {
+    std::string payload;
+    payload.push_back(kind);
+    const QByteArray name = table.toUtf8();
+    putInt(payload, uint64_t(name.size()), 2);
+    payload.append(name.constData(), size_t(name.size()));
+    putInt(payload, number, 8);
+    putInt(payload, bytes.size(), 4);
+    payload.append(bytes);
+    putInt(out, kMagic, 4);
+    putInt(out, payload.size(), 4);
+    out.append(payload);
+    putInt(out, crc32(payload), 4);
+}
+
+} // namespace
+
+void appendRange(std::string& out, const QString& table, uint64_t offset, std::string_view bytes) {
+    appendRecord(out, 'B', table, offset, bytes);
+}
+
+void appendSize(std::string& out, const QString& table, uint64_t size) {
+    appendRecord(out, 'S', table, size, {});
+}
+
+std::vector<Entry> decode(std::string_view data) {
+    std::vector<Entry> out;
+    while (!data.empty()) {
+        bool ok = true;
+        std::string_view in = data;
+        const uint64_t magic = getInt(in, 4, ok);
+        const uint64_t length = getInt(in, 4, ok);
+        if (!ok || magic != kMagic || in.size() < length + 4)
+            break;
+        const std::string_view payload = in.substr(0, length);
+        in.remove_prefix(length);
+        if (getInt(in, 4, ok) != crc32(payload) || !ok)
+            break;
+        std::string_view p = payload;
+        Entry e;
+        const char kind = p.empty() ? '\0' : p[0];
+        p.remove_prefix(p.empty() ? 0 : 1);
+        const uint64_t nameLength = getInt(p, 2, ok);
+        if (!ok || p.size() < nameLength || (kind != 'B' && kind != 'S'))
+            break;
+        e.table = QString::fromUtf8(p.data(), qsizetype(nameLength));
+        p.remove_prefix(nameLength);
+        e.isSize = kind == 'S';
+        e.offset = getInt(p, 8, ok);
+        const uint64_t size = getInt(p, 4, ok);
+        if (!ok || p.size() != size)
+            break;
+        e.bytes.assign(p);
+        out.push_back(std::move(e));
+        data = in;
+    }
+    return out;
+}
+
+void restore(int fd, const QString& path, const std::vector<const Entry*>& entries) {
+    for (const Entry* e : entries) {
+        if (!e->isSize)
+            durable::writeAt(fd, e->bytes.data(), e->bytes.size(), off_t(e->offset), path);
+    }
+    for (const Entry* e : entries) {
+        if (e->isSize)
+            durable::truncate(fd, off_t(e->offset), path);
+    }
+    durable::sync(fd, path);
+}
+
+} // namespace dbf::journal
+
+namespace dbf {
+
+namespace {
+
+QString osError() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A journal names plain files of its own directory; anything else is not ours to touch.
+bool plainName(const QString& name) {
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+} // namespace
+
+void recoverJournal(const QString& directory) {
+    const QString path = QDir(directory).filePath(QString::fromLatin1(journal::kFileName));
+    QFile file(path);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("A(z) %1 tranzakciós napló nem olvasható: %2").arg(path, file.errorString()));
+    const QByteArray data = file.readAll();
+    file.close();
+    const std::vector<journal::Entry> entries =
+        journal::decode(std::string_view(data.constData(), size_t(data.size())));
+    std::map<QString, std::vector<const journal::Entry*>> byTable;
+    for (const auto& e : entries) {
+        if (plainName(e.table))
+            byTable[e.table].push_back(&e);
+    }
+    for (const auto& [name, list] : byTable) {
+        const QString table = QDir(directory).filePath(name);
+        const int fd = ::open(QFile::encodeName(table).constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                continue; // the table is gone; nothing to put back
+            throw Error(QStringLiteral("A(z) %1 állomány nem nyitható meg a napló visszaállításához: %2")
+                            .arg(table, osError()));
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            throw Error(QStringLiteral("A(z) %1 állományt egy másik program használja, a napló nem állítható vissza")
+                            .arg(table));
+        }
+        try {
+            journal::restore(fd, table, list);
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        ::close(fd);
+    }
+    durable::remove(path);
+}
+
+} // namespace dbf

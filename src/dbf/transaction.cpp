@@ -1,0 +1,237 @@
+#include "transaction.h"
+
+#include "durable.h"
+#include "error.h"
+#include "index.h"
+#include "table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace dbf {
+
+namespace {
+
+// The tail after the rows (end-of-file byte, bytes another tool left) is kept when it is small.
+constexpr off_t kMaxTail = 1 << 20;
+
+} // namespace
+
+Transaction::Transaction(std::initializer_list<Table*> tables) : Transaction(std::vector<Table*>(tables)) {}
+
+Transaction::Transaction(const std::vector<Table*>& tables) {
+    if (tables.empty())
+        throw Error(QStringLiteral("Üres tranzakció: nincs megadva tábla"));
+    for (Table* t : tables) {
+        const QFileInfo info(t->path());
+        const QString dir = info.absoluteDir().absolutePath();
+        if (m_directory.isEmpty())
+            m_directory = dir;
+        else if (dir != m_directory)
+            throw Error(QStringLiteral("A(z) %1 tábla nem a(z) %2 könyvtárban van, nem lehet a tranzakció része")
+                            .arg(t->path(), m_directory));
+        if (t->m_tx)
+            throw Error(QStringLiteral("A(z) %1 tábla már egy másik tranzakció része").arg(t->path()));
+        t->requireWritable();
+        for (const Saved& s : m_saved) {
+            if (s.table == t)
+                throw Error(QStringLiteral("A(z) %1 tábla kétszer szerepel a tranzakcióban").arg(t->path()));
+        }
+        Saved s;
+        s.table = t;
+        s.name = info.fileName();
+        m_saved.push_back(std::move(s));
+    }
+    m_journalPath = QDir(m_directory).filePath(QString::fromLatin1(journal::kFileName));
+    if (QFileInfo::exists(m_journalPath))
+        throw Error(QStringLiteral("A(z) %1 napló egy befejezetlen írásból maradt; előbb vissza kell állítani")
+                        .arg(m_journalPath));
+    for (Saved& s : m_saved)
+        s.table->m_tx = this;
+}
+
+Transaction::~Transaction() {
+    if (m_finished)
+        return;
+    try {
+        rollback();
+    } catch (const Error&) {
+        // The journal stays; the next start rolls it back.
+    }
+}
+
+Transaction::Saved& Transaction::saved(Table& table) {
+    for (Saved& s : m_saved) {
+        if (s.table == &table)
+            return s;
+    }
+    throw Error(QStringLiteral("A(z) %1 tábla nem része a tranzakciónak").arg(table.path()));
+}
+
+void Transaction::touchTable(Saved& s) {
+    if (s.touched)
+        return;
+    Table& t = *s.table;
+    s.header = t.m_header;
+    s.rowBytes = t.m_rows.size();
+    s.fileSize = t.m_fileSize;
+    s.liveCount = t.m_liveCount;
+    s.writtenCount = t.m_writtenCount;
+    std::memcpy(s.writtenDate, t.m_writtenDate, 3);
+    // The header as the file holds it, so that a rollback gives back the very same bytes.
+    s.headBytes.assign(std::min<size_t>(t.m_header.headerLength, size_t(s.fileSize)), '\0');
+    if (!s.headBytes.empty() &&
+        ::pread(t.m_fd, s.headBytes.data(), s.headBytes.size(), 0) != ssize_t(s.headBytes.size()))
+        throw Error(QStringLiteral("A(z) %1 állomány nem olvasható: %2")
+                        .arg(t.path(), QString::fromLocal8Bit(std::strerror(errno))));
+    const off_t dataEnd = off_t(t.m_header.headerLength + s.rowBytes);
+    if (s.fileSize > dataEnd && s.fileSize - dataEnd <= kMaxTail) {
+        s.tailBytes.assign(size_t(s.fileSize - dataEnd), '\0');
+        if (::pread(t.m_fd, s.tailBytes.data(), s.tailBytes.size(), dataEnd) != ssize_t(s.tailBytes.size()))
+            s.tailBytes.clear();
+    }
+    journal::appendSize(m_pending, s.name, uint64_t(s.fileSize));
+    journal::appendRange(m_pending, s.name, 0, s.headBytes);
+    if (!s.tailBytes.empty())
+        journal::appendRange(m_pending, s.name, uint64_t(dataEnd), s.tailBytes);
+    s.touched = true;
+}
+
+void Transaction::touchRow(Table& table, uint32_t recno) {
+    Saved& s = saved(table);
+    touchTable(s);
+    const size_t len = s.header.recordLength;
+    // Rows added by this transaction lie past the old length and go with it.
+    if (size_t(recno) * len > s.rowBytes || s.rows.count(recno))
+        return;
+    std::string before(table.m_rows.data() + size_t(recno - 1) * len, len);
+    journal::appendRange(m_pending, s.name, uint64_t(s.header.headerLength + size_t(recno - 1) * len), before);
+    s.rows.emplace(recno, std::move(before));
+}
+
+void Transaction::beforeFileWrite(Table& table) {
+    touchTable(saved(table));
+    flushJournal();
+}
+
+void Transaction::flushJournal() {
+    if (m_pending.empty())
+        return;
+    if (m_journalFd < 0) {
+        m_journalFd =
+            ::open(QFile::encodeName(m_journalPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (m_journalFd < 0)
+            throw Error(QStringLiteral("A(z) %1 napló nem hozható létre: %2")
+                            .arg(m_journalPath, QString::fromLocal8Bit(std::strerror(errno))));
+        m_journalCreated = true;
+        durable::syncDirectory(m_directory);
+    }
+    durable::writeAt(m_journalFd, m_pending.data(), m_pending.size(), m_journalSize, m_journalPath);
+    durable::sync(m_journalFd, m_journalPath);
+    m_journalSize += off_t(m_pending.size());
+    m_pending.clear();
+}
+
+void Transaction::commit() {
+    if (m_finished)
+        throw Error(QStringLiteral("A tranzakció már lezárult"));
+    for (const Saved& s : m_saved) {
+        if (s.table->m_batchDepth > 0)
+            throw Error(QStringLiteral("A(z) %1 táblán egy írássorozat még nem zárult le").arg(s.table->path()));
+    }
+    if (m_journalCreated) {
+        for (const Saved& s : m_saved) {
+            if (s.touched)
+                durable::sync(s.table->m_fd, s.table->path());
+        }
+        durable::remove(m_journalPath);
+        closeJournal();
+    }
+    finish();
+}
+
+void Transaction::restoreMemory(Saved& s) {
+    Table& t = *s.table;
+    t.cancel();
+    const size_t len = s.header.recordLength;
+    t.m_rows.resize(s.rowBytes);
+    for (const auto& [recno, bytes] : s.rows)
+        std::memcpy(t.m_rows.data() + size_t(recno - 1) * len, bytes.data(), len);
+    t.m_header = s.header;
+    t.m_fileSize = s.fileSize;
+    t.m_liveCount = s.liveCount;
+    t.m_writtenCount = s.writtenCount;
+    std::memcpy(t.m_writtenDate, s.writtenDate, 3);
+    t.m_dirtyRows.clear();
+    t.m_headerDirty = false;
+    t.rebuildIndexes();
+    t.markTagsDirty();
+    ++t.m_version;
+    if (!t.gotoBookmark(t.m_recno))
+        t.first();
+}
+
+void Transaction::restoreFile(Saved& s) {
+    Table& t = *s.table;
+    std::vector<journal::Entry> entries;
+    entries.push_back({s.name, true, uint64_t(s.fileSize), {}});
+    entries.push_back({s.name, false, 0, s.headBytes});
+    if (!s.tailBytes.empty())
+        entries.push_back({s.name, false, uint64_t(s.header.headerLength + s.rowBytes), s.tailBytes});
+    for (const auto& [recno, bytes] : s.rows)
+        entries.push_back(
+            {s.name, false, uint64_t(s.header.headerLength + size_t(recno - 1) * s.header.recordLength), bytes});
+    std::vector<const journal::Entry*> list;
+    for (const auto& e : entries)
+        list.push_back(&e);
+    journal::restore(t.m_fd, t.path(), list);
+}
+
+void Transaction::rollback() {
+    if (m_finished)
+        return;
+    // Nothing reached a file before the journal existed, so without one only memory changed.
+    const bool files = m_journalCreated;
+    QString failure;
+    for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+        if (!it->touched)
+            continue;
+        restoreMemory(*it);
+        if (!files)
+            continue;
+        try {
+            restoreFile(*it);
+        } catch (const Error& e) {
+            // The file no longer matches what the program holds; the journal puts it right at the next
+            // start, and until then the table takes no writes.
+            it->table->m_readOnlyReason = e.message();
+            failure = e.message();
+        }
+    }
+    closeJournal();
+    finish();
+    if (!failure.isEmpty())
+        throw Error(failure);
+    if (files)
+        durable::remove(m_journalPath);
+}
+
+void Transaction::closeJournal() {
+    if (m_journalFd >= 0)
+        ::close(m_journalFd);
+    m_journalFd = -1;
+}
+
+void Transaction::finish() {
+    m_finished = true;
+    m_pending.clear();
+    for (Saved& s : m_saved)
+        s.table->m_tx = nullptr;
+}
+
+} // namespace dbf

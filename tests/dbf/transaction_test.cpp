@@ -1,0 +1,121 @@
+#include "dbf/error.h"
+#include "dbf/journal.h"
+#include "dbf/table.h"
+#include "dbf/transaction.h"
+#include "support/bytes.h"
+#include "support/tempdir.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using dbf::Table;
+using dbf::Transaction;
+using dbf::fields::C;
+using dbf::fields::N;
+
+namespace {
+
+std::vector<QString> walk(Table& t) {
+    std::vector<QString> out;
+    for (t.first(); !t.eof(); t.next())
+        out.push_back(t.text(u"NEV"));
+    return out;
+}
+
+class TransactionTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    std::unique_ptr<Table> a, b;
+    void SetUp() override {
+        a = Table::create(dir.file("A.dbf"), {C("NEV", 10), N("DB", 3)});
+        b = Table::create(dir.file("B.dbf"), {C("NEV", 10)});
+        for (const char* n : {"Kovács", "Ábel", "Zente"}) {
+            a->insertRecord({QString::fromUtf8(n), 1});
+            b->insertRecord({QString::fromUtf8(n)});
+        }
+        a->addTag(QStringLiteral("NEV"), QStringLiteral("NEV"));
+        a->setActiveTag(QStringLiteral("NEV"));
+    }
+    QString journal() const { return dir.file(QString::fromLatin1(dbf::journal::kFileName)); }
+};
+
+TEST_F(TransactionTest, RollbackPutsBackRowsFilesAndTags) {
+    const QByteArray fileA = testsupport::readFile(a->path());
+    const QByteArray fileB = testsupport::readFile(b->path());
+    {
+        Transaction tx({a.get(), b.get()});
+        a->first();
+        a->setValue(u"NEV", QStringLiteral("Aaron"));
+        a->post();
+        a->deleteRecord(3);
+        a->insertRecord({QStringLiteral("Béla"), 2});
+        b->beginWrites();
+        b->updateRecord(2, {{0, QStringLiteral("Xavér")}});
+        b->endWrites();
+        b->insertRecords({{QStringLiteral("Y")}, {QStringLiteral("Z")}});
+        EXPECT_TRUE(QFileInfo::exists(journal()));
+        EXPECT_EQ(walk(*a),
+                  (std::vector<QString>{QStringLiteral("Aaron"), QStringLiteral("Béla"), QStringLiteral("Kovács")}));
+    } // no commit
+    EXPECT_FALSE(QFileInfo::exists(journal()));
+    EXPECT_EQ(testsupport::readFile(a->path()), fileA);
+    EXPECT_EQ(testsupport::readFile(b->path()), fileB);
+    EXPECT_EQ(a->recordCount(), 3u);
+    EXPECT_EQ(a->liveCount(), 3u);
+    EXPECT_EQ(walk(*a),
+              (std::vector<QString>{QStringLiteral("Ábel"), QStringLiteral("Kovács"), QStringLiteral("Zente")}));
+    EXPECT_EQ(b->record(2).text(0), QStringLiteral("Ábel"));
+    // The tables go on taking writes, and a committed transaction keeps them.
+    Transaction tx({a.get(), b.get()});
+    a->insertRecord({QStringLiteral("Aaron"), 3});
+    b->deleteRecord(1);
+    tx.commit();
+    EXPECT_FALSE(QFileInfo::exists(journal()));
+    a.reset();
+    b.reset();
+    auto again = Table::open(dir.file("A.dbf"));
+    again->setActiveTag(QStringLiteral("NEV"));
+    EXPECT_EQ(walk(*again).front(), QStringLiteral("Aaron"));
+    EXPECT_TRUE(Table::open(dir.file("B.dbf"))->record(1).deleted());
+}
+
+TEST_F(TransactionTest, RefusesWhatItCannotUndo) {
+    testsupport::TempDir other;
+    auto elsewhere = Table::create(other.file("C.dbf"), {C("NEV", 10)});
+    EXPECT_THROW(Transaction({a.get(), elsewhere.get()}), dbf::Error);
+    Transaction tx({a.get()});
+    EXPECT_THROW(Transaction({a.get(), b.get()}), dbf::Error); // already in one
+    a->deleteRecord(1);
+    EXPECT_THROW(a->pack(), dbf::Error);
+    EXPECT_THROW(a->empty(), dbf::Error);
+    tx.commit();
+    EXPECT_NO_THROW(a->pack());
+    EXPECT_EQ(a->recordCount(), 2u);
+    // A journal left by a process that died must be recovered before anything else is written.
+    testsupport::writeFile(journal(), "x");
+    EXPECT_THROW(Transaction({b.get()}), dbf::Error);
+}
+
+// The journal written by hand: a complete record, one torn by a crash, and one naming a table that is gone.
+TEST(Recovery, AppliesWholeRecordsSkipsTornOnesAndMissingTables) {
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir.file("T.dbf"), "0123456789NEWROWS");
+    std::string data;
+    dbf::journal::appendSize(data, QStringLiteral("T.dbf"), 10);
+    dbf::journal::appendRange(data, QStringLiteral("T.dbf"), 2, "ab");
+    dbf::journal::appendRange(data, QStringLiteral("Gone.dbf"), 0, "zz");
+    dbf::journal::appendRange(data, QStringLiteral("../T.dbf"), 0, "zz");
+    std::string torn;
+    dbf::journal::appendRange(torn, QStringLiteral("T.dbf"), 5, "XY");
+    data += torn.substr(0, torn.size() - 3);
+    const QString journal = dir.file(QString::fromLatin1(dbf::journal::kFileName));
+    testsupport::writeFile(journal, QByteArray::fromStdString(data));
+    dbf::recoverJournal(dir.path());
+    EXPECT_EQ(testsupport::readFile(dir.file("T.dbf")), QByteArray("01ab456789"));
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("Gone.dbf")));
+    EXPECT_NO_THROW(dbf::recoverJournal(dir.path())); // nothing left to do
+}
+
+} // namespace
