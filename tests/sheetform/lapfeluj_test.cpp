@@ -379,3 +379,43 @@ TEST_F(FormTest, DayRowHelpAndPartlyFilledRow) {
 }
 
 } // namespace
+
+namespace {
+
+// A patient chosen by double-click fills page 1 and counts as loaded from the patient table: leaving
+// the name blank is then left to the save.
+TEST_F(FormTest, PatientChosenByDoubleClickFillsPageOne) {
+    sheettest::insert(table("BETEG"), {{"TAJ", kPatient},
+                                       {"AZTIP", QStringLiteral("1")},
+                                       {"NEV", s("Kiss Ágnes")},
+                                       {"NEME", QStringLiteral("N")},
+                                       {"KOZIGKOD", QStringLiteral("1234567")},
+                                       {"CIME1", s("Vác")},
+                                       {"CIME2", s("Fő utca 2.")},
+                                       {"SZULH", s("Szeged")},
+                                       {"SZULI", QDate(1940, 5, 6)}});
+    form = std::make_unique<Tlapuj>(ctx);
+    open(lapadat::ujLap(ctx.mIdoszak, QStringLiteral("00001"), {}));
+    w("m_taj")->setFocus();
+    onModal([](QWidget* dialog) {
+        EXPECT_EQ(dialog->objectName(), QStringLiteral("betegval"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("valaszt")), Qt::LeftButton);
+    });
+    QTest::mouseDClick(w("m_taj"), Qt::LeftButton);
+    reactivate();
+    EXPECT_EQ(texts(), QStringList());
+    EXPECT_EQ(w("m_taj")->text(), kPatient);
+    EXPECT_EQ(w("m_nev")->text(), s("Kiss Ágnes"));
+    EXPECT_EQ(w<QComboBox>("bnem")->currentText(), s("Nő"));
+    EXPECT_EQ(w("m_cim1")->text(), s("Vác"));
+    EXPECT_EQ(w("m_szh")->text(), s("Szeged"));
+    EXPECT_EQ(w("m_szido")->text(), QStringLiteral("1940.05.06"));
+    EXPECT_EQ(focusName(), QStringLiteral("CB1"));
+
+    w("m_nev")->setFocus();
+    w("m_nev")->clear();
+    tab();
+    EXPECT_EQ(texts(), QStringList());
+}
+
+} // namespace
