@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMainWindow>
@@ -85,9 +86,19 @@ void install(QApplication& app) {
 void fixedSize(QDialog* dialog) {
     if (QLayout* layout = dialog->layout())
         layout->activate();
-    dialog->setFixedSize(dialog->sizeHint().expandedTo(dialog->minimumSize()));
-    dialog->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
-    dialog->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
+    // Wide enough for the caption, which a window manager would otherwise cut.
+    QFont titleFont = dialog->font();
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(dialog->windowTitle()) + 120;
+    QSize size = dialog->sizeHint().expandedTo(dialog->minimumSize());
+    size.setWidth(std::max(size.width(), titleWidth));
+    dialog->setFixedSize(size);
+    // Only the title and the buttons the dialog had: a window manager shows no maximise button.
+    Qt::WindowFlags flags = dialog->windowFlags();
+    if (!(flags & Qt::CustomizeWindowHint))
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    flags &= ~(Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+    dialog->setWindowFlags(flags | Qt::MSWindowsFixedSizeDialogHint);
 }
 
 void redBold(QWidget* widget) {

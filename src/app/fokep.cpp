@@ -29,6 +29,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -371,6 +372,17 @@ void Tfokep::restoreGeometrySettings() {
     const QByteArray g = s.value(QStringLiteral("fokep/geometry")).toByteArray();
     if (!g.isEmpty())
         restoreGeometry(g);
+}
+
+void Tfokep::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    // A window manager may take the window as mapped without the maximised state it was shown with; ask
+    // again once it is mapped (Qt sends the request only for a change of state).
+    if (!e->spontaneous() && (windowState() & Qt::WindowMaximized))
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~Qt::WindowMaximized);
+            setWindowState(windowState() | Qt::WindowMaximized);
+        });
 }
 
 void Tfokep::closeEvent(QCloseEvent* e) {

@@ -8,6 +8,7 @@
 #include "tablemodel.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -96,7 +97,7 @@ GridFrame::GridFrame(FrameKind kind, sql::Database& db, const Context* ctx, QWid
         m_model->setTitleStyle(QColor(0xFF, 0xE0, 0x40), true);
         // Yellow titles need a dark ground to be read.
         m_grid->horizontalHeader()->setStyleSheet(
-            QStringLiteral("QHeaderView::section { background-color: #24466e; padding: 2px 4px;"
+            QStringLiteral("QHeaderView::section { background-color: #3a3a3a; padding: 2px 4px;"
                            " border: 0; border-right: 1px solid #5a7d9a; }"));
     }
     m_grid->setModel(m_model);
@@ -109,6 +110,16 @@ GridFrame::GridFrame(FrameKind kind, sql::Database& db, const Context* ctx, QWid
     m_grid->horizontalHeader()->setHighlightSections(false);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->setAlternatingRowColors(false);
+    // Columns as wide as their field holds (within reason) or their title needs.
+    const QFontMetrics fm = m_grid->fontMetrics();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const FrameColumn& column = m_model->column(c);
+        const int field = column.lookup ? -1 : m_table.fieldIndex(column.field);
+        const int chars = field < 0 ? 25 : std::min(m_table.schema().at(field).width, 30);
+        const int text = fm.horizontalAdvance(QString(chars, u'n'));
+        const int title = fm.horizontalAdvance(column.title) * 6 / 5 + 24; // bold
+        m_grid->horizontalHeader()->resizeSection(c, std::max({text, title, 40}));
+    }
     m_grid->installEventFilter(this);
     layout->addWidget(m_grid, 1);
 
@@ -125,6 +136,11 @@ GridFrame::~GridFrame() = default;
 
 void GridFrame::setColumnTitle(int column, const QString& title) {
     m_model->setTitle(column, title);
+    QFont bold = m_grid->horizontalHeader()->font();
+    bold.setBold(true);
+    const int needed = QFontMetrics(bold).horizontalAdvance(title) + 24;
+    if (m_grid->horizontalHeader()->sectionSize(column) < needed)
+        m_grid->horizontalHeader()->resizeSection(column, needed);
 }
 
 QString GridFrame::shownText() const {
@@ -301,11 +317,61 @@ void GridFrame::locate() {
     const FrameColumn& column = m_model->column(m_active);
     if (column.tag.isEmpty()) {
         m_table.first(); // nothing to search in a column without a tag
-    } else {
+    } else if (!seekOnTag(column.field)) {
         m_table.locate(column.field, {m_text},
                        int(dbf::LocateOption::PartialKey) | int(dbf::LocateOption::CaseInsensitive));
     }
     refresh();
+}
+
+bool GridFrame::seekOnTag(const QString& field) {
+    // The active tag's key must begin with the field itself, so that a prefix of the field is a prefix
+    // of the key; otherwise the engine's locate walks the rows.
+    const QString tag = m_table.activeTag();
+    const dbf::KeyExpression* key = tag.isEmpty() ? nullptr : m_table.tagExpression(tag);
+    if (!key)
+        return false;
+    const QString expression = key->text().trimmed();
+    if (expression.compare(field, Qt::CaseInsensitive) != 0 &&
+        !expression.startsWith(field + QLatin1Char('+'), Qt::CaseInsensitive))
+        return false;
+    m_model->refreshIfChanged();
+    QString text = m_text;
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    if (text.isEmpty()) {
+        m_table.first();
+        return true;
+    }
+    // Ignoring case, the matches are the keys that start with one of the text's case variants; each
+    // variant's keys lie together in the tag. Variants that no key starts with are not followed further.
+    int best = -1;
+    std::vector<QString> variants{QString()};
+    for (qsizetype i = 0; i < text.size() && !variants.empty(); ++i) {
+        std::vector<QString> next;
+        QString cases(text.at(i).toUpper());
+        if (text.at(i).toLower() != cases.at(0))
+            cases += text.at(i).toLower();
+        for (const QString& v : variants) {
+            for (const QChar c : cases) {
+                const QString candidate = v + c;
+                // Hits come in the tag's order: the first one shown is the variant's first row.
+                for (const uint32_t r : m_table.seekAll(tag, dbf::cp852::encode(candidate))) {
+                    const int row = m_model->rowOf(r);
+                    if (row < 0)
+                        continue; // hidden by the filter
+                    next.push_back(candidate);
+                    if (i + 1 == text.size() && (best < 0 || row < best))
+                        best = row;
+                    break;
+                }
+            }
+        }
+        variants = std::move(next);
+    }
+    if (best >= 0)
+        m_table.gotoBookmark(m_model->recnoAt(best));
+    return true;
 }
 
 void GridFrame::showText() {

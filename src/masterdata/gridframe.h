@@ -71,6 +71,7 @@ private:
     void keyDown(int qtKey);
     void keyPress(QChar c);
     void locate();
+    bool seekOnTag(const QString& field); // false when the active tag cannot answer
     void showText();
     void paintTitles();
     void currentRowChanged(int row);

@@ -1,3 +1,4 @@
+#include "app/widgettest.h"
 #include "dbf/table.h"
 #include "fixture.h"
 #include "masterdata/gridframe.h"
@@ -67,6 +68,29 @@ TEST_F(GridFrameTest, IncrementalSearchIgnoresCaseAndShowsUpperCase) {
     type(QStringLiteral("x"));
     EXPECT_EQ(frame->shownText(), QStringLiteral("KOVX"));
     EXPECT_EQ(current("ONEV"), QStringLiteral("KOVÁCS ÉVA")) << "no match leaves the row";
+}
+
+// The search on the tag must land where the engine's row-by-row locate lands, for every case of text.
+TEST_F(GridFrameTest, SearchOnTheTagFindsWhatALocateFinds) {
+    doctors();
+    add("Orvos", {QStringLiteral("300005"), QStringLiteral("kovács ödön")});
+    add("Orvos", {QStringLiteral("300006"), QStringLiteral("Ács Éva")});
+    open(FrameKind::Orvos);
+    frame->titleClick(1);
+    dbf::Table& orvos = frame->table();
+    for (const char* typed : {"k", "ko", "kov", "kovács ö", "ki", "á", "ács", "x", "kiss anna"}) {
+        const QString text = QString::fromUtf8(typed);
+        orvos.first();
+        ASSERT_TRUE(orvos.locate(QStringLiteral("ONEV"), {text.toUpper()},
+                                 int(dbf::LocateOption::PartialKey) | int(dbf::LocateOption::CaseInsensitive)) ||
+                    text == QStringLiteral("x"));
+        const QString expected = text == QStringLiteral("x") ? QStringLiteral("Abai Béla") : current("ONEV");
+        orvos.first();
+        frame->refresh();
+        QTest::keyClick(frame->grid(), Qt::Key_Escape);
+        widgettest::typeText(frame->grid(), text);
+        EXPECT_EQ(current("ONEV"), expected) << typed;
+    }
 }
 
 TEST_F(GridFrameTest, TypingStopsAtTheLengthOfTheCurrentValue) {
