@@ -7,11 +7,15 @@
 #include "common/kozos.h"
 #include "common/messages.h"
 #include "data/context.h"
+#include "dbf/error.h"
+#include "dbf/record.h"
 #include "dbf/table.h"
 #include "dbf/transaction.h"
 #include "sql/database.h"
 
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace lapment {
@@ -48,7 +52,19 @@ public:
     }
     void write(uint32_t recno) {
         if (recno != 0) {
-            m_table.updateRecord(recno, m_values);
+            // Only what changes: a table the save leaves as it was is not written (nor flushed) at all.
+            const dbf::RecordView current = m_table.record(recno);
+            std::vector<std::pair<int, QVariant>> changed;
+            std::string bytes;
+            for (const auto& [field, value] : m_values) {
+                const dbf::FieldDef& f = m_table.schema().at(field);
+                bytes.assign(size_t(f.width), ' ');
+                dbf::codec::writeValue(bytes.data(), f, value);
+                if (current.raw(field) != bytes)
+                    changed.emplace_back(field, value);
+            }
+            if (!changed.empty())
+                m_table.updateRecord(recno, changed);
             return;
         }
         std::vector<QVariant> all(size_t(m_table.schema().count()));
@@ -60,6 +76,32 @@ public:
 private:
     dbf::Table& m_table;
     std::vector<std::pair<int, QVariant>> m_values;
+};
+
+// Changes of one table kept in memory and written together when the save ends, so that the journal is
+// flushed once for all tables. Left early by a failure, the rows go back with the transaction's rollback.
+class Batch {
+public:
+    explicit Batch(dbf::Table& table) : m_table(table) { m_table.beginWrites(); }
+    ~Batch() {
+        if (m_open) {
+            try {
+                m_table.endWrites();
+            } catch (const dbf::Error&) {
+                // the transaction rolls the table back next
+            }
+        }
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    void end() {
+        m_open = false;
+        m_table.endWrites();
+    }
+
+private:
+    dbf::Table& m_table;
+    bool m_open = true;
 };
 
 // Record numbers of the rows a keyed select finds (its first column is rowid).
@@ -161,7 +203,6 @@ void writeLapb(sql::Database& db, const Lap& lap, const QString& intkod, const Q
         if (!old.isNull(QStringLiteral("elido")))
             elido[old.value(1).toString()] = old.value(2);
     }
-    table.beginWrites();
     size_t used = 0;
     for (int d = 1; d <= lap.tnap; ++d) {
         const lapadat::Nap& n = lap.nap(d);
@@ -184,7 +225,6 @@ void writeLapb(sql::Database& db, const Lap& lap, const QString& intkod, const Q
     }
     for (; used < reuse.size(); ++used)
         table.deleteRecord(reuse[used]);
-    table.endWrites();
 }
 
 void writeBeteg(sql::Database& db, const Lap& lap) {
@@ -234,19 +274,27 @@ void telenez(sql::Database& db, const QString& usorsz, const QString& period, co
     if (!total.next() || total.value(0).isNull())
         return; // no partial invoice of this serial number in the year
     const bool full = total.value(0).toLongLong() == 14 && st.isEmpty();
-    sql::Query update(db, QStringLiteral("update lap set tele=?4 where sorsz=?1 and resz is not null and "
-                                         "idoszak>=?2 and idoszak<=?3"));
-    update.bind(1, usorsz).bind(2, year + QStringLiteral(".01")).bind(3, year + QStringLiteral(".12"));
-    update.bind(4, full ? QVariant(QStringLiteral("*")) : QVariant());
-    update.exec();
+    // Written through the table, not an SQL update: SQLite ignores a failure that a virtual table reports
+    // when the statement ends, and the flag must fail with the rest of the save.
+    sql::Query episode(db, QStringLiteral("select rowid from lap where sorsz=?1 and resz is not null and "
+                                          "idoszak>=?2 and idoszak<=?3"));
+    episode.bind(1, usorsz).bind(2, year + QStringLiteral(".01")).bind(3, year + QStringLiteral(".12"));
+    dbf::Table& table = db.table(QStringLiteral("LAP"));
+    const int tele = table.schema().require(u"TELE");
+    for (const uint32_t recno : rows(episode))
+        table.updateRecord(recno, {{tele, full ? QVariant(QStringLiteral("*")) : QVariant()}});
 }
 
 void ir(Context& ctx, const Lap& lap, bool correction) {
     sql::Database& db = *ctx.db;
     const QString intkod = providerCode(db);
-    dbf::Transaction tx({&db.table(QStringLiteral("LAP")), &db.table(QStringLiteral("ELREND")),
-                         &db.table(QStringLiteral("LAPB")), &db.table(QStringLiteral("BETEG")),
-                         &db.table(QStringLiteral("ORVOS"))});
+    const std::vector<dbf::Table*> tables = {&db.table(QStringLiteral("LAP")), &db.table(QStringLiteral("ELREND")),
+                                             &db.table(QStringLiteral("LAPB")), &db.table(QStringLiteral("BETEG")),
+                                             &db.table(QStringLiteral("ORVOS"))};
+    dbf::Transaction tx(tables);
+    std::vector<std::unique_ptr<Batch>> batches;
+    for (dbf::Table* t : tables)
+        batches.push_back(std::make_unique<Batch>(*t));
     writeLap(db, lap, intkod, ctx.v_finkod, correction);
     writeElrend(db, lap, intkod, ctx.v_finkod, correction);
     writeLapb(db, lap, intkod, ctx.v_finkod);
@@ -255,6 +303,8 @@ void ir(Context& ctx, const Lap& lap, bool correction) {
     if (!kozos::ures(lap.m_jorv) && lap.m_eorv.trimmed() != QLatin1String("00000"))
         writeOrvos(db, lap.m_jorv, lap.orv2);
     telenez(db, lap.usorsz, lap.m_idosz, QString());
+    for (auto& b : batches)
+        b->end();
     tx.commit();
 }
 

@@ -21,8 +21,11 @@ void insert(dbf::Table& table, const Fields& fields) {
 }
 
 void SheetTest::SetUp() {
+    installed.reset();
     installed = std::make_unique<ui::Installed<ui::Messenger>>(messages);
-    dataDir = dir.file(QStringLiteral("DATA"));
+    messages.clear();
+    // A table of cases starts each case afresh in a directory of its own.
+    dataDir = dir.file(QStringLiteral("DATA%1").arg(++m_runs));
     testsupport::writeFundFiles(dataDir);
     const auto path = [&](const char* f) { return QDir(dataDir).filePath(QString::fromLatin1(f)); };
     {
@@ -52,6 +55,8 @@ void SheetTest::SetUp() {
 void SheetTest::TearDown() {
     EXPECT_EQ(messages.pendingAnswers(), 0u) << "prepared answers left unused";
     today.reset();
+    ctx.db = nullptr;
+    db.reset();
     installed.reset();
 }
 

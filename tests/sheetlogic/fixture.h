@@ -79,6 +79,9 @@ protected:
     ui::ScriptedMessenger messages;
     std::unique_ptr<ui::Installed<ui::Messenger>> installed;
     std::unique_ptr<appclock::FixedToday> today;
+
+private:
+    int m_runs = 0;
 };
 
 } // namespace sheettest
