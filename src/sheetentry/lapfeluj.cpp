@@ -614,6 +614,15 @@ void Tlapuj::done(int result) {
     emit bezarult();
 }
 
+void Tlapuj::keyPressEvent(QKeyEvent* event) {
+    // Esc would close the form and drop a sheet typed for minutes; only Kilépés and the close box do.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void Tlapuj::mentClick() {
     Lap lap = adat();
     const lapment::Eredmeny e = lapment::ment(m_ctx, lap);

@@ -302,6 +302,30 @@ TEST_F(FormTest, SaveOfAnIncompleteSheetKeepsTheFormOpen) {
     EXPECT_TRUE(select(QStringLiteral("select sorsz from lap")).empty());
 }
 
+// Answering "Nem" closes the form without writing; a new sheet whose key is taken keeps the form open;
+// Esc never closes it.
+TEST_F(FormTest, SaveAnsweredNoOrRefusedAsDuplicate) {
+    open(validSheet());
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    EXPECT_TRUE(form->isVisible());
+    messages.answer(false);
+    QTest::mouseClick(w<QPushButton>("ment"), Qt::LeftButton);
+    EXPECT_EQ(texts(), QStringList{s("Adatok ellenőrzése rendben! Elmenthetők ?")});
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->mentve());
+    EXPECT_TRUE(select(QStringLiteral("select sorsz from lap")).empty());
+
+    store(sheettest::sheet("2024.03", "00001", "", {20}, QStringLiteral("333333330")));
+    messages.clear();
+    open(validSheet());
+    messages.answer(true);
+    QTest::mouseClick(w<QPushButton>("ment"), Qt::LeftButton);
+    EXPECT_EQ(texts(), (QStringList{s("Adatok ellenőrzése rendben! Elmenthetők ?"),
+                                    s("Már létezik ez a lap, így újként nem menthető!")}));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(select(QStringLiteral("select taj from lap")), (std::vector<std::vector<QString>>{{"333333330"}}));
+}
+
 TEST_F(FormTest, ViewModeIsReadOnly) {
     lapadat::Lap lap = validSheet();
     lap.mod = lapadat::Mod::Megtekint;
