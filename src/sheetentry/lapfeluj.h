@@ -73,7 +73,7 @@ private:
     void kiir(const lapadat::Lap& lap); // writes the sheet's fields into the controls
     void fieldExit(QWidget* field);
     void kovetkezik(const Kilepes& k);
-    void enterKey(QWidget* field);
+    void enterKey(); // Enter moves on as Tab does
     void doubleClick(QWidget* field);
     void Etevbe();
     void napSorok(int tnap);
