@@ -326,6 +326,23 @@ TEST_F(FormTest, SaveAnsweredNoOrRefusedAsDuplicate) {
     EXPECT_EQ(select(QStringLiteral("select taj from lap")), (std::vector<std::vector<QString>>{{"333333330"}}));
 }
 
+// Modify mode replaces the recorded sheet: five stored visits saved as three leave three.
+TEST_F(FormTest, ModifyModeReplacesTheSheet) {
+    store(sheettest::sheet("2024.03", "00001", "", {3, 5, 7, 9, 11}));
+    lapadat::Lap lap = validSheet(QStringLiteral("00001"), {}, {3, 5, 7});
+    lap.mod = lapadat::Mod::Modosit;
+    open(lap);
+    EXPECT_EQ(form->windowTitle(), s("Elszámolási lap módosítása"));
+    EXPECT_TRUE(w<QPushButton>("ment")->isEnabled());
+    messages.answer(true);
+    QTest::mouseClick(w<QPushButton>("ment"), Qt::LeftButton);
+    EXPECT_EQ(texts(), QStringList{s("Adatok ellenőrzése rendben! Elmenthetők ?")});
+    EXPECT_TRUE(form->mentve());
+    EXPECT_EQ(select(QStringLiteral("select apdatum from lapb order by apdatum")),
+              (std::vector<std::vector<QString>>{{"2024.03.03"}, {"2024.03.05"}, {"2024.03.07"}}));
+    EXPECT_EQ(select(QStringLiteral("select szviz from lap")), (std::vector<std::vector<QString>>{{"3"}}));
+}
+
 TEST_F(FormTest, ViewModeIsReadOnly) {
     lapadat::Lap lap = validSheet();
     lap.mod = lapadat::Mod::Megtekint;
