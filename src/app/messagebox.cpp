@@ -6,6 +6,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -65,6 +67,14 @@ void prepare(QMessageBox& box, Kind kind, const QString& text) {
     box.setTextFormat(Qt::PlainText);
     box.setText(displayText(text));
     box.setWindowModality(Qt::ApplicationModal);
+    // Wide enough for its caption, which a window manager would otherwise cut.
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 140;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount()); // the layout owns it
+    }
 }
 
 } // namespace

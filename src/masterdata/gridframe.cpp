@@ -158,14 +158,14 @@ void GridFrame::enter() {
     }
     m_text.clear();
     showText();
-    m_table.setActiveTag(m_spec.entryTag);
+    useTag(m_spec.entryTag);
     m_table.first();
     m_active = 0;
     bool restore = m_bookmark.has_value() && !m_tag.isEmpty();
     if (restore && m_spec.sheetRules)
         restore = m_ctx && m_period.left(4) == m_ctx->mIdoszak.left(4);
     if (restore) {
-        m_table.setActiveTag(m_tag);
+        useTag(m_tag);
         // A row that is gone or hidden by the filter leaves the frame on the first row.
         if (!m_table.gotoBookmark(*m_bookmark))
             m_table.first();
@@ -173,6 +173,12 @@ void GridFrame::enter() {
     }
     paintTitles();
     refresh();
+}
+
+void GridFrame::useTag(const QString& tag) {
+    // Setting the tag already active would still count as a change and make the grid read its order again.
+    if (m_table.activeTag().compare(tag.trimmed(), Qt::CaseInsensitive) != 0)
+        m_table.setActiveTag(tag);
 }
 
 void GridFrame::remember() {
@@ -261,7 +267,7 @@ void GridFrame::titleClick(int column) {
     showText();
     const QString tag = m_model->column(column).tag;
     if (!tag.isEmpty())
-        m_table.setActiveTag(tag);
+        useTag(tag);
     m_table.first();
     paintTitles();
     refresh();

@@ -70,6 +70,7 @@ private:
     void focusMoved(QWidget* old, QWidget* now);
     void keyDown(int qtKey);
     void keyPress(QChar c);
+    void useTag(const QString& tag);
     void locate();
     bool seekOnTag(const QString& field); // false when the active tag cannot answer
     void showText();

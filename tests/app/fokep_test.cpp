@@ -252,6 +252,36 @@ TEST_F(StartupTest, RealDialogsTwoRuns) {
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Érvénytelen jelszó!")});
 }
 
+TEST_F(StartupTest, MasterDataWindowsOpenFromTheMenuAndKeepTheirPlace) {
+    testsupport::writeFundFiles(data());
+    ASSERT_EQ(start(), startup::Result::Run);
+    const struct {
+        const char *item, *caption, *status;
+    } items[] = {
+        {"Betegek1", "Betegek megjelenítése", "Új beteg rögzítése"},
+        {"Orvosok1", "Orvosok megjelenítése", "Új orvos rögzítése"},
+        {"Szakpolk1", "Szakápolók megjelenítése", "Új szakápoló rögzítése"},
+    };
+    for (const auto& it : items) {
+        QString seen;
+        QWidget* first = nullptr;
+        for (int round = 0; round < 2; ++round) {
+            // The menu handler lets pending events run before its window opens: wait for the window.
+            widgettest::onModalWhenShown([&seen, &first, round](QWidget* w) {
+                seen = w->windowTitle();
+                if (round == 0)
+                    first = w;
+                else
+                    EXPECT_EQ(w, first) << "the same window, with its remembered place";
+                QTest::keyClick(w, Qt::Key_Escape);
+            });
+            window->menuAction(QString::fromLatin1(it.item))->trigger();
+            EXPECT_EQ(seen, QString::fromUtf8(it.caption));
+        }
+        EXPECT_EQ(window->status(0), QString::fromUtf8(it.status));
+    }
+}
+
 TEST_F(StartupTest, HelpOpensTheShippedPage) {
     testsupport::writeFundFiles(data());
     ASSERT_EQ(start(), startup::Result::Run);

@@ -47,4 +47,21 @@ inline void onModal(std::function<void(QWidget*)> drive) {
     });
 }
 
+// As onModal, for a modal window that opens after pending events were processed: waits for it.
+inline void onModalWhenShown(std::function<void(QWidget*)> drive) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, qApp, [timer, drive] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        drive(modal);
+        if (QApplication::activeModalWidget() == modal)
+            modal->close();
+    });
+    timer->start();
+}
+
 } // namespace widgettest
