@@ -82,16 +82,39 @@ QChar toUnicode(unsigned char byte) {
     return QChar(kUpper[byte - 0x80]);
 }
 
+namespace {
+
+// 0 for characters outside the code page.
+unsigned char byteOf(char16_t u) {
+    if (u < 0x80)
+        return static_cast<unsigned char>(u);
+    switch (u) {
+    case 0x00F5: // õ
+        u = 0x0151;
+        break;
+    case 0x00FB: // û
+        u = 0x0171;
+        break;
+    case 0x00D5: // Õ
+        u = 0x0150;
+        break;
+    case 0x00DB: // Û
+        u = 0x0170;
+        break;
+    default:
+        break;
+    }
+    return u < reverse().table.size() ? reverse().table[u] : 0;
+}
+
+} // namespace
+
 unsigned char fromUnicode(QChar ch) {
     const char16_t u = ch.unicode();
     if (u < 0x80)
         return static_cast<unsigned char>(u);
-    if (u < reverse().table.size()) {
-        const unsigned char b = reverse().table[u];
-        if (b != 0)
-            return b;
-    }
-    return '?';
+    const unsigned char b = byteOf(u);
+    return b != 0 ? b : '?';
 }
 
 QString decode(std::string_view bytes) {
@@ -111,6 +134,22 @@ std::string encode(QStringView text) {
     for (const QChar ch : text)
         out[i++] = static_cast<char>(fromUnicode(ch));
     return out;
+}
+
+bool encodeExact(QStringView text, std::string& out, QChar* unmappable) {
+    out.resize(size_t(text.size()));
+    size_t i = 0;
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        const unsigned char b = u == 0 ? 0 : byteOf(u);
+        if (b == 0 && u != 0) {
+            if (unmappable)
+                *unmappable = ch;
+            return false;
+        }
+        out[i++] = static_cast<char>(b);
+    }
+    return true;
 }
 
 unsigned char collationWeight(unsigned char byte) {

@@ -1,5 +1,7 @@
 #include "expression.h"
 
+#include "decimal.h"
+
 #include "codepage852.h"
 #include "error.h"
 
@@ -87,57 +89,14 @@ void encodeDouble(double v, char* out) {
 // when they do not fit, and a number whose integer part does not fit becomes asterisks.
 void formatStr(double v, int width, int decimals, char* out) {
     std::memset(out, ' ', size_t(width));
-    if (!std::isfinite(v)) {
-        std::memset(out, '*', size_t(width));
-        return;
-    }
-    // The shortest text that reads back as v: rounding it decimally avoids binary artefacts (1.005).
-    char text[512];
-    const auto res = std::to_chars(text, text + sizeof text, std::fabs(v), std::chars_format::fixed);
-    const int textLen = int(res.ptr - text);
-    const char* dot = static_cast<const char*>(std::memchr(text, '.', size_t(textLen)));
-    const int intLen = dot ? int(dot - text) : textLen;
-    const char* frac = dot ? dot + 1 : text + textLen;
-    const int fracLen = dot ? textLen - intLen - 1 : 0;
-
-    for (int d = decimals;; --d) {
-        // digits[0] is room for a carry.
-        char digits[512];
-        int n = 0;
-        digits[n++] = '0';
-        std::memcpy(digits + n, text, size_t(intLen));
-        n += intLen;
-        for (int i = 0; i < d; ++i)
-            digits[n++] = i < fracLen ? frac[i] : '0';
-        if (d < fracLen && frac[d] >= '5') {
-            int i = n - 1;
-            while (digits[i] == '9')
-                digits[i--] = '0';
-            ++digits[i];
-        }
-        int start = digits[0] == '0' ? 1 : 0;
-        while (start < n - d - 1 && digits[start] == '0') // leading zeros, keeping one
-            ++start;
-        bool zero = true;
-        for (int i = start; i < n; ++i)
-            zero = zero && digits[i] == '0';
-        const bool negative = v < 0 && !zero;
-        const int used = n - start;
-        const int len = (negative ? 1 : 0) + used + (d > 0 ? 1 : 0);
-        if (len <= width) {
-            char* p = out + width - len;
-            if (negative)
-                *p++ = '-';
-            std::memcpy(p, digits + start, size_t(used - d));
-            p += used - d;
-            if (d > 0) {
-                *p++ = '.';
-                std::memcpy(p, digits + n - d, size_t(d));
-            }
+    for (int d = decimals; d >= 0; --d) {
+        const std::string text = roundDecimal(v, d);
+        if (text.empty())
+            break;
+        if (text.size() <= size_t(width)) {
+            std::memcpy(out + width - int(text.size()), text.data(), text.size());
             return;
         }
-        if (d == 0)
-            break;
     }
     std::memset(out, '*', size_t(width));
 }

@@ -29,7 +29,7 @@ int Schema::indexOf(QStringView name) const {
 int Schema::require(QStringView name) const {
     const int i = indexOf(name);
     if (i < 0)
-        throw Error(QStringLiteral("No field named %1").arg(name));
+        throw Error(QStringLiteral("Nincs %1 nevű mező").arg(name));
     return i;
 }
 

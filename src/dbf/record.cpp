@@ -1,6 +1,7 @@
 #include "record.h"
 
 #include "codepage852.h"
+#include "decimal.h"
 #include "error.h"
 
 #include <charconv>
@@ -29,7 +30,7 @@ QDate dateFromText(QStringView text) {
 }
 
 [[noreturn]] void doesNotFit(const FieldDef& f, const QString& value) {
-    throw Error(QStringLiteral("Value %1 does not fit field %2 (%3 wide, %4 decimals)")
+    throw Error(QStringLiteral("A(z) %1 érték nem fér a(z) %2 mezőbe (szélessége %3, tizedesei %4)")
                     .arg(value, f.name)
                     .arg(f.width)
                     .arg(f.decimals));
@@ -134,7 +135,12 @@ void writeText(char* out, const FieldDef& f, QStringView text) {
     case FieldType::Character:
     case FieldType::Memo:
     case FieldType::Logical: {
-        const std::string bytes = cp852::encode(text);
+        std::string bytes;
+        QChar bad;
+        if (!cp852::encodeExact(text, bytes, &bad))
+            throw Error(QStringLiteral("A(z) %1 mezőbe nem írható a(z) „%2” (U+%3) karakter: nincs a 852-es kódlapon")
+                            .arg(f.name, QString(bad))
+                            .arg(bad.unicode(), 4, 16, QLatin1Char('0')));
         // Character fields are cut to their width as every dBase tool does; trailing blanks do not count.
         std::string_view view(bytes);
         while (view.size() > size_t(f.width) && view.back() == ' ')
@@ -153,7 +159,7 @@ void writeText(char* out, const FieldDef& f, QStringView text) {
         {
             const QDate d = dateFromText(text);
             if (!d.isValid())
-                throw Error(QStringLiteral("Invalid date %1 for field %2").arg(text, f.name));
+                throw Error(QStringLiteral("A(z) %1 nem érvényes dátum a(z) %2 mezőbe").arg(text, f.name));
             writeDate(out, f, d);
         }
         return;
@@ -167,7 +173,7 @@ void writeText(char* out, const FieldDef& f, QStringView text) {
         bool ok = false;
         const double v = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
         if (!ok)
-            throw Error(QStringLiteral("Not a number: %1 for field %2").arg(t, f.name));
+            throw Error(QStringLiteral("A(z) %1 nem szám a(z) %2 mezőbe").arg(t, f.name));
         writeNumber(out, f, v);
         return;
     }
@@ -176,21 +182,14 @@ void writeText(char* out, const FieldDef& f, QStringView text) {
 
 void writeNumber(char* out, const FieldDef& f, double value) {
     if (f.type == FieldType::Character) {
-        writeText(out, f, QString::number(value, 'f', f.decimals));
+        writeText(out, f, QString::fromLatin1(roundDecimal(value, f.decimals)));
         return;
     }
-    if (!std::isfinite(value))
-        doesNotFit(f, QString::number(value));
-    char buffer[64];
-    const int n = std::snprintf(buffer, sizeof buffer, "%*.*f", f.width, f.decimals, value);
-    if (n < 0 || n > f.width) {
-        doesNotFit(f, QString::number(value, 'f', f.decimals));
-    }
-    // "-0" reads oddly in dBase tools; a rounded zero is written unsigned.
-    if (std::strchr(buffer, '-') && std::strspn(buffer, " -0.") == size_t(n)) {
-        std::snprintf(buffer, sizeof buffer, "%*.*f", f.width, f.decimals, 0.0);
-    }
-    std::memcpy(out, buffer, size_t(f.width));
+    const std::string text = roundDecimal(value, f.decimals);
+    if (text.empty() || text.size() > size_t(f.width))
+        doesNotFit(f, text.empty() ? QString::number(value) : QString::fromLatin1(text));
+    std::memset(out, ' ', size_t(f.width) - text.size());
+    std::memcpy(out + f.width - int(text.size()), text.data(), text.size());
 }
 
 void writeDate(char* out, const FieldDef& f, const QDate& date) {

@@ -45,7 +45,7 @@ std::unique_ptr<Table> Table::open(const QString& path) {
     const QByteArray native = QFile::encodeName(t->m_path);
     t->m_fd = ::open(native.constData(), O_RDWR | O_CLOEXEC);
     if (t->m_fd < 0)
-        throw Error(QStringLiteral("Cannot open %1: %2").arg(t->m_path, osError()));
+        throw Error(QStringLiteral("A(z) %1 tábla nem nyitható meg: %2").arg(t->m_path, osError()));
     t->lockFile();
     t->load();
     return t;
@@ -53,24 +53,25 @@ std::unique_ptr<Table> Table::open(const QString& path) {
 
 std::unique_ptr<Table> Table::create(const QString& path, const std::vector<FieldDef>& fields) {
     if (fields.empty())
-        throw Error(QStringLiteral("Cannot create %1 without fields").arg(path));
+        throw Error(QStringLiteral("A(z) %1 tábla nem hozható létre mezők nélkül").arg(path));
     for (const auto& f : fields) {
         if (f.name.isEmpty() || f.name.size() > 10)
-            throw Error(QStringLiteral("Invalid field name '%1'").arg(f.name));
+            throw Error(QStringLiteral("A(z) %1 tábla nem hozható létre: hibás mezőnév: „%2”").arg(path, f.name));
         const bool ok = (f.type == FieldType::Character && f.width >= 1 && f.width <= 254) ||
                         (f.type == FieldType::Date && f.width == 8) ||
                         ((f.type == FieldType::Numeric || f.type == FieldType::Float) && f.width >= 1 &&
                          f.width <= 20 && f.decimals >= 0 && (f.decimals == 0 || f.decimals <= f.width - 2)) ||
                         (f.type == FieldType::Logical && f.width == 1);
         if (!ok)
-            throw Error(QStringLiteral("Invalid definition of field %1").arg(f.name));
+            throw Error(
+                QStringLiteral("A(z) %1 tábla nem hozható létre: a(z) %2 mező leírása hibás").arg(path, f.name));
     }
     std::unique_ptr<Table> t(new Table);
     t->m_path = resolveCase(path);
     const QByteArray native = QFile::encodeName(t->m_path);
     t->m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (t->m_fd < 0)
-        throw Error(QStringLiteral("Cannot create %1: %2").arg(t->m_path, osError()));
+        throw Error(QStringLiteral("A(z) %1 tábla nem hozható létre: %2").arg(t->m_path, osError()));
     t->lockFile();
     const QString mdx = siblingWithSuffix(t->m_path, QStringLiteral(".mdx"));
     if (QFileInfo::exists(mdx))
@@ -110,25 +111,28 @@ void Table::lockFile() {
         ::close(m_fd);
         m_fd = -1;
         if (err == EWOULDBLOCK)
-            throw Error(QStringLiteral("Table %1 is already open elsewhere").arg(QFileInfo(m_path).fileName()));
+            throw Error(
+                QStringLiteral(
+                    "A(z) %1 táblát egy másik program (vagy ablak) már megnyitotta, ezért most nem nyitható meg")
+                    .arg(m_path));
         errno = err;
-        throw Error(QStringLiteral("Cannot lock %1: %2").arg(m_path, osError()));
+        throw Error(QStringLiteral("A(z) %1 tábla nem zárolható: %2").arg(m_path, osError()));
     }
 }
 
 void Table::load() {
     struct stat st {};
     if (::fstat(m_fd, &st) != 0)
-        throw Error(QStringLiteral("Cannot read %1: %2").arg(m_path, osError()));
+        throw Error(QStringLiteral("A(z) %1 tábla nem olvasható: %2").arg(m_path, osError()));
     const size_t fileSize = size_t(st.st_size);
     m_fileSize = st.st_size;
     std::vector<char> head(std::min<size_t>(fileSize, 65536));
     if (!head.empty() && ::pread(m_fd, head.data(), head.size(), 0) != ssize_t(head.size()))
-        throw Error(QStringLiteral("Cannot read %1: %2").arg(m_path, osError()));
+        throw Error(QStringLiteral("A(z) %1 tábla nem olvasható: %2").arg(m_path, osError()));
     try {
         m_header = parseHeader(head.data(), head.size());
     } catch (const Error& e) {
-        throw Error(QStringLiteral("%1: %2").arg(QFileInfo(m_path).fileName(), e.message()));
+        throw Error(QStringLiteral("A(z) %1 nem olvasható dBase tábla: %2").arg(m_path, e.message()));
     }
     m_readOnlyReason = headerDisagreement(std::string_view(head.data(), head.size()), m_header);
     const size_t recLen = m_header.recordLength;
@@ -156,7 +160,7 @@ void Table::load() {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw Error(QStringLiteral("Cannot read %1: %2").arg(m_path, osError()));
+            throw Error(QStringLiteral("A(z) %1 tábla nem olvasható: %2").arg(m_path, osError()));
         done += size_t(n);
     }
     if (toRead < rows * recLen) {
@@ -220,6 +224,21 @@ QString Table::fileName() const {
     return QFileInfo(m_path).fileName();
 }
 
+int Table::requireField(QStringView name) const {
+    const int i = schema().indexOf(name);
+    if (i < 0)
+        throw Error(QStringLiteral("A(z) %1 táblában nincs %2 nevű mező").arg(m_path, name));
+    return i;
+}
+
+void Table::writeField(char* out, const FieldDef& f, const QVariant& value) const {
+    try {
+        codec::writeValue(out, f, value);
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("%1 (%2)").arg(e.message(), m_path));
+    }
+}
+
 void Table::requireWritable() const {
     if (!m_readOnlyReason.isEmpty())
         throw Error(QStringLiteral("A(z) %1 tábla csak olvasható, nem írható: %2").arg(m_path, m_readOnlyReason));
@@ -271,7 +290,7 @@ uint32_t Table::liveCount() const {
 
 RecordView Table::record(uint32_t recno) const {
     if (recno < 1 || recno > recordCount())
-        throw Error(QStringLiteral("Record %1 out of range").arg(recno));
+        throw Error(QStringLiteral("A(z) %1 táblának nincs %2. rekordja").arg(m_path).arg(recno));
     return RecordView(schema(), m_rows.data() + size_t(recno - 1) * m_header.recordLength);
 }
 
@@ -466,7 +485,7 @@ void Table::appendAll(const Table& source) {
                 const std::string_view raw = src.raw(i);
                 std::memcpy(row.data() + b.offset, raw.data(), raw.size());
             } else {
-                codec::writeValue(row.data() + b.offset, b, src.value(i));
+                writeField(row.data() + b.offset, b, src.value(i));
             }
         }
         bytes.insert(bytes.end(), row.begin(), row.end());
@@ -506,7 +525,7 @@ void Table::insertRecords(const std::vector<std::vector<QVariant>>& rows) {
         char* row = bytes.data() + r * len;
         for (size_t i = 0; i < rows[r].size() && int(i) < schema().count(); ++i) {
             const FieldDef& f = schema().at(int(i));
-            codec::writeValue(row + f.offset, f, rows[r][i]);
+            writeField(row + f.offset, f, rows[r][i]);
         }
     }
     appendBlock(bytes.data(), rows.size());
@@ -532,7 +551,7 @@ void Table::addTag(const QString& name, const QString& expression) {
     requireWritable();
     const QString upper = name.trimmed().toUpper();
     if (upper.isEmpty() || upper.size() > 10)
-        throw Error(QStringLiteral("Invalid tag name '%1'").arg(name));
+        throw Error(QStringLiteral("Hibás indexnév a(z) %1 táblán: „%2”").arg(m_path, name));
     Tag tag;
     tag.name = upper;
     tag.expression = std::make_unique<KeyExpression>(expression, schema());
@@ -562,7 +581,7 @@ void Table::dropAllTags() {
     setIndexFlags();
     const QString mdx = mdxPath();
     if (QFileInfo::exists(mdx) && !QFile::remove(mdx))
-        throw Error(QStringLiteral("Cannot remove %1").arg(mdx));
+        throw Error(QStringLiteral("A(z) %1 indexállomány nem törölhető").arg(mdx));
     m_tagsDirty = false;
     ++m_version;
 }
@@ -599,6 +618,7 @@ void Table::setIndexFlags() {
 }
 
 void Table::setActiveTag(const QString& name) {
+    settlePending();
     if (name.trimmed().isEmpty()) {
         m_activeTag = -1;
     } else {
@@ -609,7 +629,7 @@ void Table::setActiveTag(const QString& name) {
                 found = int(i);
         }
         if (found < 0)
-            throw Error(QStringLiteral("No index tag named %1 on %2").arg(name, QFileInfo(m_path).fileName()));
+            throw Error(QStringLiteral("A(z) %1 táblán nincs %2 nevű index").arg(m_path, name));
         m_activeTag = found;
     }
     ++m_version;
@@ -638,7 +658,7 @@ std::vector<uint32_t> Table::seekAll(const QString& tagName, const std::string& 
             tag = &t;
     }
     if (!tag)
-        throw Error(QStringLiteral("No index tag named %1").arg(tagName));
+        throw Error(QStringLiteral("A(z) %1 táblán nincs %2 nevű index").arg(m_path, tagName));
     std::vector<uint32_t> out;
     const KeyExpression& expr = *tag->expression;
     const OrderedIndex& index = *tag->index;
@@ -823,21 +843,27 @@ void Table::seekVisible(bool forward, bool fromEnd) {
     }
 }
 
-void Table::first() {
-    if (m_state != State::Browse)
+void Table::settlePending() {
+    if (m_state == State::Browse)
+        return;
+    if (m_modified)
+        post(); // on failure the edit stays, and the cursor does not move
+    else
         cancel();
+}
+
+void Table::first() {
+    settlePending();
     seekVisible(true, true);
 }
 
 void Table::last() {
-    if (m_state != State::Browse)
-        cancel();
+    settlePending();
     seekVisible(false, true);
 }
 
 void Table::next() {
-    if (m_state != State::Browse)
-        post();
+    settlePending();
     if (m_recno == 0) {
         m_eof = true;
         return;
@@ -846,8 +872,7 @@ void Table::next() {
 }
 
 void Table::prior() {
-    if (m_state != State::Browse)
-        post();
+    settlePending();
     if (m_recno == 0) {
         m_bof = true;
         return;
@@ -868,10 +893,9 @@ bool Table::isEmpty() const {
 }
 
 bool Table::gotoBookmark(uint32_t recno) {
+    settlePending();
     if (!visible(recno))
         return false;
-    if (m_state != State::Browse)
-        cancel();
     m_recno = recno;
     m_eof = m_bof = false;
     return true;
@@ -883,24 +907,24 @@ RecordView Table::current() const {
     if (m_state != State::Browse)
         return RecordView(schema(), m_buffer.data());
     if (m_recno == 0)
-        throw Error(QStringLiteral("No current record in %1").arg(QFileInfo(m_path).fileName()));
+        throw Error(QStringLiteral("A(z) %1 táblában nincs aktuális rekord").arg(m_path));
     return record(m_recno);
 }
 
 QVariant Table::value(QStringView fieldName) const {
-    return current().value(schema().require(fieldName));
+    return current().value(requireField(fieldName));
 }
 QString Table::text(QStringView fieldName) const {
-    return current().text(schema().require(fieldName));
+    return current().text(requireField(fieldName));
 }
 double Table::number(QStringView fieldName) const {
-    return current().number(schema().require(fieldName));
+    return current().number(requireField(fieldName));
 }
 QDate Table::date(QStringView fieldName) const {
-    return current().date(schema().require(fieldName));
+    return current().date(requireField(fieldName));
 }
 bool Table::isBlank(QStringView fieldName) const {
-    return current().isBlank(schema().require(fieldName));
+    return current().isBlank(requireField(fieldName));
 }
 
 // ---------------------------------------------------------------- editing
@@ -910,27 +934,30 @@ void Table::append() {
         cancel();
     m_buffer.assign(m_header.recordLength, ' ');
     m_state = State::Insert;
+    m_modified = false;
 }
 
 void Table::edit() {
     if (m_state != State::Browse)
         return;
     if (m_recno == 0)
-        throw Error(QStringLiteral("No current record to edit in %1").arg(QFileInfo(m_path).fileName()));
+        throw Error(QStringLiteral("A(z) %1 táblában nincs szerkeszthető aktuális rekord").arg(m_path));
     const RecordView rec = record(m_recno);
     m_buffer.assign(rec.data(), rec.data() + m_header.recordLength);
     m_state = State::Edit;
+    m_modified = false;
 }
 
 void Table::setValue(QStringView fieldName, const QVariant& value) {
-    setValue(schema().require(fieldName), value);
+    setValue(requireField(fieldName), value);
 }
 
 void Table::setValue(int field, const QVariant& value) {
     if (m_state == State::Browse)
         edit();
     const FieldDef& f = schema().at(field);
-    codec::writeValue(m_buffer.data() + f.offset, f, value);
+    writeField(m_buffer.data() + f.offset, f, value);
+    m_modified = true;
 }
 
 uint32_t Table::appendBytes(const char* bytes) {
@@ -987,6 +1014,7 @@ void Table::post() {
         replaceRow(m_recno, m_buffer.data());
     }
     m_state = State::Browse;
+    m_modified = false;
 }
 
 void Table::updateRecord(uint32_t recno, const std::vector<std::pair<int, QVariant>>& values) {
@@ -994,7 +1022,7 @@ void Table::updateRecord(uint32_t recno, const std::vector<std::pair<int, QVaria
     std::vector<char> row(rec.data(), rec.data() + m_header.recordLength);
     for (const auto& [field, value] : values) {
         const FieldDef& f = schema().at(field);
-        codec::writeValue(row.data() + f.offset, f, value);
+        writeField(row.data() + f.offset, f, value);
     }
     if (std::memcmp(row.data(), rec.data(), row.size()) != 0)
         replaceRow(recno, row.data());
@@ -1024,13 +1052,14 @@ uint32_t Table::insertRecord(const std::vector<QVariant>& values) {
     std::vector<char> row(m_header.recordLength, ' ');
     for (size_t i = 0; i < values.size() && int(i) < schema().count(); ++i) {
         const FieldDef& f = schema().at(int(i));
-        codec::writeValue(row.data() + f.offset, f, values[i]);
+        writeField(row.data() + f.offset, f, values[i]);
     }
     return appendBytes(row.data());
 }
 
 void Table::cancel() {
     m_state = State::Browse;
+    m_modified = false;
     m_buffer.clear();
 }
 
@@ -1041,7 +1070,7 @@ void Table::remove() {
     }
     cancel();
     if (m_recno == 0 || record(m_recno).deleted())
-        throw Error(QStringLiteral("No current record to delete in %1").arg(QFileInfo(m_path).fileName()));
+        throw Error(QStringLiteral("A(z) %1 táblában nincs törölhető aktuális rekord").arg(m_path));
     const uint32_t recno = m_recno;
     deleteRecord(recno);
     // The next visible row becomes current; at the end, the last one.
@@ -1065,43 +1094,72 @@ namespace {
 struct Criterion {
     int field;
     FieldType type;
-    std::string bytes; // expected bytes (character: trimmed text; date: YYYYMMDD)
+    std::string bytes; // expected bytes (character: the text, trailing blanks kept; date: YYYYMMDD)
     QString folded;    // lower-case text for case-insensitive matching
     double number = 0;
     bool blank = false;
+    bool impossible = false; // a value no row can hold (text that is not a number for a numeric field)
 };
+
+bool numberOf(const QVariant& v, double& out) {
+    bool ok = false;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        out = v.toDouble(&ok);
+        return ok;
+    default:
+        out = v.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        return ok;
+    }
+}
 
 } // namespace
 
-bool Table::locate(const QString& fieldNames, const std::vector<QVariant>& values, LocateOptions options) {
+uint32_t Table::findFirst(const QString& fieldNames, const std::vector<QVariant>& values, LocateOptions options) {
     const QStringList names = fieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (names.isEmpty() || size_t(names.size()) != values.size())
-        throw Error(QStringLiteral("Locate needs one value per field (%1)").arg(fieldNames));
+        throw Error(
+            QStringLiteral("Keresés a(z) %1 táblában: minden mezőhöz (%2) egy érték kell").arg(m_path, fieldNames));
     const bool partial = options & int(LocateOption::PartialKey);
     const bool caseless = options & int(LocateOption::CaseInsensitive);
     std::vector<Criterion> criteria;
     for (qsizetype i = 0; i < names.size(); ++i) {
         Criterion c;
-        c.field = schema().require(names[i]);
+        c.field = requireField(names[i]);
         const FieldDef& f = schema().at(c.field);
         c.type = f.type;
         const QVariant& v = values[size_t(i)];
         c.blank = v.isNull() || v.toString().trimmed().isEmpty();
+        if (c.blank) {
+            criteria.push_back(std::move(c));
+            continue;
+        }
         if (f.type == FieldType::Date) {
             std::string d(8, ' ');
-            if (!c.blank)
-                codec::writeValue(d.data(), FieldDef{f.name, FieldType::Date, 8, 0, 0, false}, v);
+            writeField(d.data(), FieldDef{f.name, FieldType::Date, 8, 0, 0, false}, v);
             c.bytes = d;
         } else if (f.type == FieldType::Numeric || f.type == FieldType::Float) {
-            c.number = v.toDouble();
+            c.impossible = !numberOf(v, c.number);
         } else {
             QString t = v.toString();
-            while (t.endsWith(QLatin1Char(' ')))
-                t.chop(1);
-            c.bytes = cp852::encode(t);
+            // Trailing blanks are not content in an exact match, but a partial key keeps them.
+            if (!partial) {
+                while (t.endsWith(QLatin1Char(' ')))
+                    t.chop(1);
+            }
+            c.impossible = !cp852::encodeExact(t, c.bytes);
             c.folded = t.toLower();
         }
         criteria.push_back(std::move(c));
+    }
+    for (const Criterion& c : criteria) {
+        if (c.impossible)
+            return 0;
     }
     const auto matches = [&](const RecordView& rec) {
         for (const Criterion& c : criteria) {
@@ -1125,54 +1183,82 @@ bool Table::locate(const QString& fieldNames, const std::vector<QVariant>& value
                     return false;
                 break;
             default: {
-                const std::string_view t = codec::trimmed(raw, c.type);
-                if (caseless) {
-                    const QString text = cp852::decode(t).toLower();
-                    if (partial ? !text.startsWith(c.folded) : text != c.folded)
+                if (partial) {
+                    if (caseless ? !cp852::decode(raw).toLower().startsWith(c.folded)
+                                 : raw.substr(0, c.bytes.size()) != c.bytes)
                         return false;
-                } else if (partial) {
-                    if (t.substr(0, c.bytes.size()) != c.bytes)
-                        return false;
-                } else if (t != c.bytes) {
-                    return false;
+                    break;
                 }
+                const std::string_view t = codec::trimmed(raw, c.type);
+                if (caseless ? cp852::decode(t).toLower() != c.folded : t != c.bytes)
+                    return false;
             }
             }
         }
         return true;
     };
-    if (m_state != State::Browse)
-        cancel();
-    // Walk in the current order so that the first match is the one the user sees first.
-    const uint32_t saved = m_recno;
-    const bool savedEof = m_eof, savedBof = m_bof;
-    seekVisible(true, true);
-    while (m_recno != 0 && !m_eof) {
-        if (matches(record(m_recno)))
-            return true;
-        seekVisible(true, false);
+    const auto accept = [&](uint32_t r) { return visible(r) && matches(record(r)); };
+    OrderedIndex* index = activeIndex();
+    if (!index) {
+        const uint32_t count = recordCount();
+        for (uint32_t r = 1; r <= count; ++r) {
+            if (accept(r))
+                return r;
+        }
+        return 0;
     }
-    m_recno = saved;
-    m_eof = savedEof;
-    m_bof = savedBof;
-    return false;
+    // The located fields lead the active tag's key: only the rows under that key prefix can match.
+    const KeyExpression* expr = tagExpression(activeTag());
+    const QStringList parts = expr->text().split(QLatin1Char('+'));
+    bool seek = !caseless && expr->type() == KeyType::Character && parts.size() >= names.size() &&
+                (!partial || names.size() == 1);
+    std::string prefix;
+    for (qsizetype i = 0; seek && i < names.size(); ++i) {
+        const Criterion& c = criteria[size_t(i)];
+        seek = !c.blank && c.type == FieldType::Character && schema().indexOf(parts[i].trimmed()) == c.field;
+        if (!seek)
+            break;
+        prefix += c.bytes;
+        if (i + 1 < names.size())
+            prefix.resize(prefix.size() + size_t(schema().at(c.field).width) - c.bytes.size(), ' ');
+    }
+    if (seek && prefix.size() <= size_t(expr->length())) {
+        for (const uint32_t r : seekAll(activeTag(), prefix)) {
+            if (accept(r))
+                return r;
+        }
+        return 0;
+    }
+    // Otherwise one walk in the tag's order, so that the first match is the one the user sees first.
+    OrderedIndex::Pos pos;
+    for (bool ok = index->first(pos); ok; ok = index->next(pos)) {
+        if (accept(index->at(pos)))
+            return index->at(pos);
+    }
+    return 0;
+}
+
+bool Table::locate(const QString& fieldNames, const std::vector<QVariant>& values, LocateOptions options) {
+    settlePending();
+    const uint32_t found = findFirst(fieldNames, values, options);
+    if (found == 0)
+        return false;
+    m_recno = found;
+    m_eof = m_bof = false;
+    return true;
 }
 
 QVariant Table::lookup(const QString& fieldNames, const std::vector<QVariant>& values, const QString& resultField) {
-    const uint32_t saved = m_recno;
-    const bool savedEof = m_eof, savedBof = m_bof;
-    QVariant result;
-    if (locate(fieldNames, values))
-        result = value(resultField);
-    m_recno = saved;
-    m_eof = savedEof;
-    m_bof = savedBof;
-    return result;
+    settlePending();
+    const int field = requireField(resultField);
+    const uint32_t found = findFirst(fieldNames, values, 0);
+    return found ? record(found).value(field) : QVariant();
 }
 
 // ---------------------------------------------------------------- filter
 
 void Table::setFilter(const QString& text) {
+    settlePending();
     if (text.trimmed().isEmpty()) {
         m_filter.reset();
     } else {
@@ -1185,6 +1271,7 @@ void Table::setFilter(const QString& text) {
 }
 
 void Table::setFiltered(bool on) {
+    settlePending();
     m_filtered = on;
     ++m_version;
     first();

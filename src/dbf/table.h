@@ -57,7 +57,8 @@ public:
     const Schema& schema() const { return m_header.schema; }
     int level() const;
     int fieldIndex(QStringView name) const { return schema().indexOf(name); }
-    const FieldDef& field(QStringView name) const { return schema().at(schema().require(name)); }
+    int requireField(QStringView name) const; // throws dbf::Error naming the file and the field
+    const FieldDef& field(QStringView name) const { return schema().at(requireField(name)); }
 
     // --- whole-table operations
     uint32_t recordCount() const;            // physical rows, deleted included
@@ -152,6 +153,10 @@ private:
     void fileTruncate(off_t size);
     void touchRow(uint32_t recno); // before the row's bytes change in memory (recordCount()+1: a new row)
     void requireWritable() const;
+    uint32_t findFirst(const QString& fieldNames, const std::vector<QVariant>& values, LocateOptions options);
+    // A cursor move posts a modified pending edit and cancels an unmodified one.
+    void settlePending();
+    void writeField(char* out, const FieldDef& f, const QVariant& value) const; // errors name the file
     void undoFailedWrite(uint32_t recno, off_t oldSize);
     QString fileName() const;
     Table() = default;
@@ -206,6 +211,7 @@ private:
     bool m_bof = true;
     State m_state = State::Browse;
     std::vector<char> m_buffer;
+    bool m_modified = false; // a value was set since append() or edit()
 
     QString m_filterText;
     std::unique_ptr<FilterExpression> m_filter;

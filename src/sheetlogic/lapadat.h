@@ -43,6 +43,9 @@ struct Lap {
     int vszam = 0;     // visits counted by the last nurse-field check
     int vszame = 0;    // visits of the previous partial invoices (shown when not 0)
 
+    bool szerkesztheto() const { return mod != Mod::Megtekint; } // editable state
+    bool modositas() const { return mod == Mod::Modosit; }       // modify state
+
     // --- header
     QString m_idosz; // accounting period "YYYY.MM"
     QString m_sorsz() const { return usorsz + uresz; }

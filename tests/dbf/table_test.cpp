@@ -74,10 +74,10 @@ TEST_F(TableTest, ValuesThatDoNotFitAreRefusedAndNothingIsWritten) {
     EXPECT_THROW(t->setValue(u"SZULI", QStringLiteral("2023.02.29")), dbf::Error);
     t->cancel();
     EXPECT_EQ(testsupport::readFile(dir.file("Beteg.dbf")), before);
-    t->setValue(u"FT", 1.005);                        // rounded to the field's decimals
+    t->setValue(u"FT", 1.005);                        // rounded on its decimal value: 1.01
     t->setValue(u"TAJ", QStringLiteral("12345    ")); // trailing blanks are not content
     t->post();
-    EXPECT_EQ(t->record(1).raw(3), "      1.00");
+    EXPECT_EQ(t->record(1).raw(3), "      1.01");
     EXPECT_EQ(t->text(u"TAJ"), QStringLiteral("12345"));
 }
 
