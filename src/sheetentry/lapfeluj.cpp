@@ -151,7 +151,7 @@ void Tlapuj::betolt(const Lap& lap) {
     beir(m_idosz, lap.m_idosz);
     napSorok(lap.tnap);
     kiir(lap);
-    const bool editable = lap.mod != lapadat::Mod::Megtekint;
+    const bool editable = lap.szerkesztheto();
     for (QGroupBox* gb : m_gb)
         gb->setEnabled(editable);
     m_ment->setEnabled(editable);
@@ -289,7 +289,7 @@ void Tlapuj::showEvent(QShowEvent* event) {
     masterdata::parts::placeBelowMain(this);
     const bool from2016 = m_ctx.mIdoszak >= QLatin1String("2016.01");
     m_p1->setVisible(from2016);
-    if (m_allapot.mod != lapadat::Mod::Megtekint)
+    if (m_allapot.szerkesztheto())
         (from2016 ? m_aztip : m_taj)->setFocus(Qt::OtherFocusReason);
 }
 
@@ -342,7 +342,7 @@ bool Tlapuj::eventFilter(QObject* watched, QEvent* event) {
         // failed field never keeps the user from closing or saving (the save checks everything again).
         const bool button = (next == m_bb1 || next == m_ment) && reason == Qt::MouseFocusReason;
         if (!m_inExit && field && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && next &&
-            next->window() == this && !button && m_allapot.mod != lapadat::Mod::Megtekint) {
+            next->window() == this && !button && m_allapot.szerkesztheto()) {
             // A rule that moves the focus makes another field lose it: that is no exit of that field.
             m_inExit = true;
             fieldExit(field);
