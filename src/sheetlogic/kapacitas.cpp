@@ -4,17 +4,17 @@
 
 #include "common/kozos.h"
 #include "common/messages.h"
+#include "dbf/decimal.h"
 #include "sql/database.h"
 
-#include <cmath>
+#include <string>
 
 namespace kapacitas {
 
 double kerekit(double value, int decimals) {
-    const double factor = std::pow(10.0, decimals);
-    // The nudge keeps values such as 1.005 (stored as 1.00499...) on the side they were written on.
-    const double scaled = value * factor;
-    return std::round(scaled + (scaled >= 0 ? 1e-9 : -1e-9)) / factor;
+    // The engine's rule, so that a frame shown and a frame stored in a field agree. QString reads the
+    // point whatever the process locale says.
+    return QString::fromStdString(dbf::roundDecimal(value, decimals)).toDouble();
 }
 
 Keret keret(const QString& period, double szakapo, double szakiro) {
