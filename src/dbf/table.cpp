@@ -625,19 +625,19 @@ void Table::addTag(const QString& name, const QString& expression) {
     addTags({{name, expression}});
 }
 
-void Table::addTags(const std::vector<TagInfo>& specs) {
+void Table::addTags(const std::vector<TagInfo>& defs) {
     requireWritable();
-    if (specs.empty())
+    if (defs.empty())
         return;
     // Every tag is built before any is installed, so a bad expression changes nothing.
     std::vector<Tag> built;
-    for (const TagInfo& spec : specs) {
-        const QString upper = spec.name.trimmed().toUpper();
+    for (const TagInfo& def : defs) {
+        const QString upper = def.name.trimmed().toUpper();
         if (upper.isEmpty() || upper.size() > 10)
-            throw Error(QStringLiteral("Hibás indexnév a(z) %1 táblán: „%2”").arg(m_path, spec.name));
+            throw Error(QStringLiteral("Hibás indexnév a(z) %1 táblán: „%2”").arg(m_path, def.name));
         Tag tag;
         tag.name = upper;
-        tag.expression = std::make_unique<KeyExpression>(spec.expression, schema());
+        tag.expression = std::make_unique<KeyExpression>(def.expression, schema());
         tag.index = std::make_unique<OrderedIndex>(tag.expression->sortKeyLength());
         computeKeys(*this, *tag.expression, *tag.index);
         tag.index->build(recordCount());
@@ -658,18 +658,18 @@ void Table::addTags(const std::vector<TagInfo>& specs) {
     ++m_version;
 }
 
-bool Table::ensureTags(const std::vector<TagInfo>& specs) {
+bool Table::ensureTags(const std::vector<TagInfo>& defs) {
     std::vector<TagInfo> missing;
-    for (const TagInfo& spec : specs) {
-        const KeyExpression* have = tagExpression(spec.name);
-        if (!have || have->text().trimmed().compare(spec.expression.trimmed(), Qt::CaseInsensitive) != 0)
-            missing.push_back(spec);
+    for (const TagInfo& def : defs) {
+        const KeyExpression* have = tagExpression(def.name);
+        if (!have || have->text().trimmed().compare(def.expression.trimmed(), Qt::CaseInsensitive) != 0)
+            missing.push_back(def);
     }
     if (missing.empty())
         return false;
     QStringList names;
-    for (const TagInfo& spec : missing)
-        names.append(spec.name);
+    for (const TagInfo& def : missing)
+        names.append(def.name);
     qInfo("%s: tags %s built from the rows", qPrintable(QFileInfo(mdxPath()).fileName()), qPrintable(names.join(u',')));
     addTags(missing);
     return true;

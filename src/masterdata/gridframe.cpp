@@ -21,8 +21,8 @@
 namespace masterdata {
 
 GridFrame::GridFrame(FrameKind kind, sql::Database& db, const Context* ctx, QWidget* parent)
-    : QFrame(parent), m_spec(frameSpec(kind)), m_db(db), m_ctx(ctx), m_table(db.table(m_spec.table)) {
-    setObjectName(m_spec.className);
+    : QFrame(parent), m_def(frameDef(kind)), m_db(db), m_ctx(ctx), m_table(db.table(m_def.table)) {
+    setObjectName(m_def.className);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -32,7 +32,7 @@ GridFrame::GridFrame(FrameKind kind, sql::Database& db, const Context* ctx, QWid
     m_navigator = parts::navigator(this, m_table, [this] { refresh(); });
     top->addWidget(m_navigator);
     top->addSpacing(16);
-    if (m_spec.searchable()) {
+    if (m_def.searchable()) {
         auto* caption = new QLabel(QStringLiteral("Keresett szöveg:"), this);
         caption->setObjectName(QStringLiteral("Label1"));
         m_szoveg = new QLabel(this);
@@ -46,16 +46,16 @@ GridFrame::GridFrame(FrameKind kind, sql::Database& db, const Context* ctx, QWid
     layout->addLayout(top);
 
     m_grid = new QTableView(this);
-    m_grid->setObjectName(m_spec.gridName);
-    if (!m_spec.hint.isEmpty()) {
-        m_grid->setToolTip(m_spec.hint);
-        m_grid->setStatusTip(m_spec.hint);
+    m_grid->setObjectName(m_def.gridName);
+    if (!m_def.hint.isEmpty()) {
+        m_grid->setToolTip(m_def.hint);
+        m_grid->setStatusTip(m_def.hint);
     }
-    m_model = new TableModel(m_table, m_spec.columns, this);
-    if (m_spec.kind == FrameKind::Lap)
+    m_model = new TableModel(m_table, m_def.columns, this);
+    if (m_def.kind == FrameKind::Lap)
         m_model->setLookup(3,
                            [this](const dbf::RecordView& rec) { return bnev(rec.text(rec.schema().require(u"TAJ"))); });
-    if (m_spec.yellowTitles) {
+    if (m_def.yellowTitles) {
         m_model->setTitleStyle(QColor(0xFF, 0xE0, 0x40), true);
         // Yellow titles need a dark ground to be read.
         m_grid->horizontalHeader()->setStyleSheet(
@@ -113,18 +113,18 @@ QString GridFrame::shownText() const {
 
 void GridFrame::enter() {
     m_inside = true;
-    if (!m_spec.searchable()) {
+    if (!m_def.searchable()) {
         m_table.first();
         refresh();
         return;
     }
     m_text.clear();
     showText();
-    useTag(m_spec.entryTag);
+    useTag(m_def.entryTag);
     m_table.first();
     m_active = 0;
     bool restore = m_bookmark.has_value() && !m_tag.isEmpty();
-    if (restore && m_spec.sheetRules)
+    if (restore && m_def.sheetRules)
         restore = m_ctx && m_period.left(4) == m_ctx->mIdoszak.left(4);
     if (restore) {
         useTag(m_tag);
@@ -145,13 +145,13 @@ void GridFrame::useTag(const QString& tag) {
 
 void GridFrame::remember() {
     m_inside = false;
-    if (!m_spec.searchable())
+    if (!m_def.searchable())
         return;
     const uint32_t bm = m_table.bookmark();
     m_bookmark = bm ? std::optional<uint32_t>(bm) : std::nullopt;
     m_tag = m_table.activeTag();
     m_column = m_active;
-    if (m_spec.sheetRules && m_ctx)
+    if (m_def.sheetRules && m_ctx)
         m_period = m_ctx->mIdoszak;
 }
 
@@ -213,16 +213,16 @@ QString GridFrame::bnev(const QString& taj) const {
 // ---------------------------------------------------------------- titles
 
 void GridFrame::paintTitles() {
-    if (!m_spec.searchable()) {
+    if (!m_def.searchable()) {
         m_model->setRedColumn(-1);
         return;
     }
-    const bool red = !m_spec.sheetRules || m_active == 0 || m_active == 2;
+    const bool red = !m_def.sheetRules || m_active == 0 || m_active == 2;
     m_model->setRedColumn(red ? m_active : -1);
 }
 
 void GridFrame::titleClick(int column) {
-    if (!m_spec.searchable() || column < 0 || column >= m_model->columnCount())
+    if (!m_def.searchable() || column < 0 || column >= m_model->columnCount())
         return;
     m_active = column;
     m_text.clear();
@@ -238,7 +238,7 @@ void GridFrame::titleClick(int column) {
 // ---------------------------------------------------------------- keys
 
 bool GridFrame::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_grid || !m_spec.searchable())
+    if (watched != m_grid || !m_def.searchable())
         return QFrame::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -255,7 +255,7 @@ bool GridFrame::eventFilter(QObject* watched, QEvent* event) {
         keyPress(typed.at(0));
         return true;
     }
-    if (event->type() == QEvent::KeyRelease && m_spec.keyUpToo) {
+    if (event->type() == QEvent::KeyRelease && m_def.keyUpToo) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat())
             keyDown(key->key());
@@ -270,7 +270,7 @@ void GridFrame::keyDown(int qtKey) {
 }
 
 void GridFrame::keyPress(QChar c) {
-    if (m_spec.sheetRules && m_table.isEmpty()) {
+    if (m_def.sheetRules && m_table.isEmpty()) {
         ui::warning(QStringLiteral("Nincs keresendő adat!"));
         return;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framespec.h"
+#include "framedef.h"
 #include "searchtext.h"
 
 #include <QFrame>
@@ -37,7 +37,7 @@ public:
     GridFrame(FrameKind kind, sql::Database& db, const Context* ctx, QWidget* parent = nullptr);
     ~GridFrame() override;
 
-    const FrameSpec& spec() const { return m_spec; }
+    const FrameDef& definition() const { return m_def; }
     dbf::Table& table() { return m_table; }
     QTableView* grid() const { return m_grid; }
     QWidget* navigator() const { return m_navigator; }
@@ -77,9 +77,9 @@ private:
     void paintTitles();
     void currentRowChanged(int row);
     QString bnev(const QString& taj) const;
-    searchtext::Rules rules() const { return {!m_spec.sheetRules}; }
+    searchtext::Rules rules() const { return {!m_def.sheetRules}; }
 
-    const FrameSpec& m_spec;
+    const FrameDef& m_def;
     sql::Database& m_db;
     const Context* m_ctx;
     dbf::Table& m_table;

@@ -25,42 +25,42 @@ const QString kNemLetezoTaj = QStringLiteral("Nem létező TAJ szám!");
 }
 
 TSzemelyfel::TSzemelyfel(staff::Kind kind, Context& ctx, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_spec(staff::staff(kind)),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_def(staff::staff(kind)),
       m_ctx(ctx) {
-    setObjectName(m_spec.windowName);
-    setWindowTitle(m_spec.caption);
-    setToolTip(m_spec.hint);
+    setObjectName(m_def.windowName);
+    setWindowTitle(m_def.caption);
+    setToolTip(m_def.hint);
 
     m_frame = new GridFrame(kind == staff::Kind::Orvos ? FrameKind::Orvos : FrameKind::Apol, *ctx.db, &ctx, this);
     m_frame->setObjectName(kind == staff::Kind::Orvos ? QStringLiteral("Orvoskep1") : QStringLiteral("Apolkep1"));
     m_frame->setMinimumSize(420, 180);
 
     m_kilep = parts::button(this, "kilep", QStringLiteral("Kilépés"), QStringLiteral("Visszalépés a főmenübe"));
-    m_uj = parts::button(this, "uj", QStringLiteral("Új felvitel"), m_spec.ujHint);
-    m_modos = parts::button(this, "modos", QStringLiteral("Módosítás"), m_spec.modosHint);
-    m_torol = parts::button(this, "torol", QStringLiteral("Törlés"), m_spec.torolHint);
+    m_uj = parts::button(this, "uj", QStringLiteral("Új felvitel"), m_def.ujHint);
+    m_modos = parts::button(this, "modos", QStringLiteral("Módosítás"), m_def.modosHint);
+    m_torol = parts::button(this, "torol", QStringLiteral("Törlés"), m_def.torolHint);
     QHBoxLayout* top = parts::listWithButtons(m_frame, {m_uj, m_modos, m_torol}, m_kilep);
 
     auto* panel = new QFrame(this);
     panel->setFrameShape(QFrame::StyledPanel);
     m_panel = panel;
     m_panel->setObjectName(QStringLiteral("Panel1"));
-    auto* label = new QLabel(m_spec.panelLabel, m_panel);
+    auto* label = new QLabel(m_def.panelLabel, m_panel);
     label->setObjectName(QStringLiteral("Label1"));
     const dbf::Table& table = m_frame->table();
     m_key = new QLineEdit(m_panel);
-    m_key->setObjectName(m_spec.keyEdit);
-    m_key->setMaxLength(m_spec.keyLength);
-    m_key->setToolTip(m_spec.keyHint);
-    m_key->setStatusTip(m_spec.keyHint);
+    m_key->setObjectName(m_def.keyEdit);
+    m_key->setMaxLength(m_def.keyLength);
+    m_key->setToolTip(m_def.keyHint);
+    m_key->setStatusTip(m_def.keyHint);
     m_name = new QLineEdit(m_panel);
-    m_name->setObjectName(m_spec.nameEdit);
-    m_name->setMaxLength(table.field(m_spec.nameField).width);
-    m_name->setToolTip(m_spec.nameHint);
-    m_name->setStatusTip(m_spec.nameHint);
+    m_name->setObjectName(m_def.nameEdit);
+    m_name->setMaxLength(table.field(m_def.nameField).width);
+    m_name->setToolTip(m_def.nameHint);
+    m_name->setStatusTip(m_def.nameHint);
     m_key->installEventFilter(this);
     m_name->installEventFilter(this);
-    m_bb1 = parts::button(m_panel, "BB1", QStringLiteral("Kész"), m_spec.doneHint);
+    m_bb1 = parts::button(m_panel, "BB1", QStringLiteral("Kész"), m_def.doneHint);
     m_bb2 =
         parts::button(m_panel, "BB2", QStringLiteral("Mégse"), QStringLiteral("Kilépés a rögzítésből mentés nélkül"));
     auto* row = new QHBoxLayout(m_panel);
@@ -69,7 +69,7 @@ TSzemelyfel::TSzemelyfel(staff::Kind kind, Context& ctx, QWidget* parent)
     row->addWidget(m_name, 1);
     row->addWidget(m_bb1);
     row->addWidget(m_bb2);
-    m_key->setMinimumWidth(m_key->fontMetrics().horizontalAdvance(QString(m_spec.keyLength + 1, u'0')) + 12);
+    m_key->setMinimumWidth(m_key->fontMetrics().horizontalAdvance(QString(m_def.keyLength + 1, u'0')) + 12);
     m_key->setMaximumWidth(m_key->minimumWidth());
     m_name->setMinimumWidth(200);
     m_panel->hide();
@@ -114,7 +114,7 @@ void TSzemelyfel::modosClick() {
         ui::error(QStringLiteral("Nincs módosítandó adat!"));
         return;
     }
-    if (m_spec.refusesEmptyKey && table.text(m_spec.keyField).isEmpty()) {
+    if (m_def.refusesEmptyKey && table.text(m_def.keyField).isEmpty()) {
         ui::error(QStringLiteral("Nem lehet módosítani, csak törölni az üres adatot!"));
         return;
     }
@@ -122,8 +122,8 @@ void TSzemelyfel::modosClick() {
     m_recno = table.recNo();
     m_panel->show();
     m_key->setReadOnly(true);
-    m_key->setText(table.text(m_spec.keyField));
-    m_name->setText(table.text(m_spec.nameField));
+    m_key->setText(table.text(m_def.keyField));
+    m_name->setText(table.text(m_def.nameField));
     m_name->setFocus();
     enterPanel(false);
 }
@@ -131,9 +131,9 @@ void TSzemelyfel::modosClick() {
 void TSzemelyfel::torolClick() {
     dbf::Table& table = m_frame->table();
     if (!table.isEmpty()) {
-        if (staff::referenced(*m_ctx.db, m_spec, table.text(m_spec.keyField))) {
-            ui::information(m_spec.inUse);
-        } else if (ui::confirm(m_spec.deleteQuestion)) {
+        if (staff::referenced(*m_ctx.db, m_def, table.text(m_def.keyField))) {
+            ui::information(m_def.inUse);
+        } else if (ui::confirm(m_def.deleteQuestion)) {
             if (!parts::removeAndPack(table, table.recNo()))
                 ui::error(QStringLiteral("Hiba a lefutásban!"));
             m_frame->refresh();
@@ -161,27 +161,27 @@ void TSzemelyfel::BB1Click() {
     const QString key = m_key->text();
     const QString name = m_name->text();
     if (!staff::filled(key, name)) {
-        ui::warning(m_spec.fillIn);
+        ui::warning(m_def.fillIn);
         m_key->setFocus();
         return;
     }
-    if (m_spec.checksTaj && !m_modify && !kozos::tajjo(key)) {
+    if (m_def.checksTaj && !m_modify && !kozos::tajjo(key)) {
         ui::warning(kNemLetezoTaj);
         m_key->setFocus();
         return;
     }
-    if (!ui::confirm(m_spec.saveQuestion)) {
+    if (!ui::confirm(m_def.saveQuestion)) {
         closePanel();
         return;
     }
-    switch (staff::save(m_frame->table(), m_spec, key, name, m_modify ? m_recno : 0)) {
+    switch (staff::save(m_frame->table(), m_def, key, name, m_modify ? m_recno : 0)) {
     case staff::SaveResult::Saved:
         m_frame->refresh();
         m_frame->remember();
         closePanel();
         return;
     case staff::SaveResult::Duplicate:
-        ui::warning(m_spec.duplicate);
+        ui::warning(m_def.duplicate);
         m_key->setFocus();
         return;
     case staff::SaveResult::Failed:
@@ -203,7 +203,7 @@ void TSzemelyfel::reject() {
 }
 
 bool TSzemelyfel::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut && watched == m_key && m_spec.checksTaj && m_panel->isVisible() &&
+    if (event->type() == QEvent::FocusOut && watched == m_key && m_def.checksTaj && m_panel->isVisible() &&
         !m_key->isReadOnly()) {
         // Kész checks the TAJ itself; Mégse leaves without a check.
         if (parts::leavesForField(event, this, m_bb2) && QApplication::focusWidget() != m_bb1 &&

@@ -22,7 +22,7 @@ public:
     TSzemelyfel(staff::Kind kind, Context& ctx, QWidget* parent = nullptr);
     ~TSzemelyfel() override;
 
-    const staff::Staff& spec() const { return m_spec; }
+    const staff::Staff& definition() const { return m_def; }
     GridFrame* frame() const { return m_frame; }
 
     void ujClick();
@@ -42,7 +42,7 @@ private:
     void closePanel();
     void setListEnabled(bool on);
 
-    const staff::Staff& m_spec;
+    const staff::Staff& m_def;
     Context& m_ctx;
     GridFrame* m_frame = nullptr;
     QPushButton *m_kilep = nullptr, *m_uj = nullptr, *m_modos = nullptr, *m_torol = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framespec.h"
+#include "framedef.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "helyzet.h"
-#include "masterdata/framespec.h"
+#include "masterdata/framedef.h"
 
 #include <QDialog>
 

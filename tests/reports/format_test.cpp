@@ -18,7 +18,7 @@ QString grouped(const char* text) {
 
 TEST(DelphiFormat, NumbersWithWidthDecimalsAndGrouping) {
     const struct {
-        const char* spec;
+        const char* def;
         double value;
         const char* expected;
     } cases[] = {
@@ -48,12 +48,12 @@ TEST(DelphiFormat, NumbersWithWidthDecimalsAndGrouping) {
         {"%.2n", 1.005, "1,00"}, // 1.005 is a little less in binary
     };
     for (const auto& c : cases)
-        EXPECT_EQ(fmt::delphi(QString::fromUtf8(c.spec), c.value), grouped(c.expected)) << c.spec << " " << c.value;
+        EXPECT_EQ(fmt::delphi(QString::fromUtf8(c.def), c.value), grouped(c.expected)) << c.def << " " << c.value;
 }
 
 TEST(DelphiFormat, RefusesWhatItCannotFormat) {
-    for (const char* spec : {"%x", "no number", "%.1n %.1n", "%"})
-        EXPECT_THROW(fmt::delphi(QString::fromUtf8(spec), 1), std::invalid_argument) << spec;
+    for (const char* def : {"%x", "no number", "%.1n %.1n", "%"})
+        EXPECT_THROW(fmt::delphi(QString::fromUtf8(def), 1), std::invalid_argument) << def;
 }
 
 TEST(MaskFormat, DigitPlacesGroupingAndDecimals) {

@@ -92,24 +92,24 @@ QString text(const QVariant& value) {
     }
 }
 
-QString delphi(const QString& spec, double value) {
+QString delphi(const QString& def, double value) {
     static const QRegularExpression specifier(QStringLiteral("%(-)?([0-9]+)?(?:\\.([0-9]+))?([ndfNDF])"));
     QString out;
     bool done = false;
-    for (qsizetype i = 0; i < spec.size(); ++i) {
-        if (spec[i] != QLatin1Char('%')) {
-            out += spec[i];
+    for (qsizetype i = 0; i < def.size(); ++i) {
+        if (def[i] != QLatin1Char('%')) {
+            out += def[i];
             continue;
         }
-        if (i + 1 < spec.size() && spec[i + 1] == QLatin1Char('%')) {
+        if (i + 1 < def.size() && def[i + 1] == QLatin1Char('%')) {
             out += QLatin1Char('%');
             ++i;
             continue;
         }
         const QRegularExpressionMatch m =
-            specifier.match(spec, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            specifier.match(def, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
         if (!m.hasMatch() || done)
-            throw std::invalid_argument("unsupported format specification: " + spec.toStdString());
+            throw std::invalid_argument("unsupported format pattern: " + def.toStdString());
         const int width = m.captured(2).toInt();
         const QString number = formatted(m.captured(4)[0], m.hasCaptured(3), m.captured(3).toInt(), value);
         out += m.hasCaptured(1) ? number.leftJustified(width, QLatin1Char(' '))
@@ -118,7 +118,7 @@ QString delphi(const QString& spec, double value) {
         done = true;
     }
     if (!done)
-        throw std::invalid_argument("format specification without a number: " + spec.toStdString());
+        throw std::invalid_argument("format pattern without a number: " + def.toStdString());
     return out;
 }
 

@@ -18,12 +18,12 @@ inline constexpr QChar kGroupSeparator{0x00A0};
 // (at most 15 significant digits), texts as they are.
 QString text(const QVariant& value);
 
-// A number in a Delphi Format specification "%w.dT" with literal text around it allowed ("%8.1n   Ft"):
+// A number in a Delphi Format pattern "%w.dT" with literal text around it allowed ("%8.1n   Ft"):
 // T is n (grouped, d decimals, 2 when omitted), f (not grouped, d decimals, 2 when omitted) or d (whole
 // number; d is the least number of digits). w pads on the left with blanks, or on the right after a
 // "-" flag ("%-6.0n"); a longer text is never cut. "%%" is a percent sign. Rounding is half away from
-// zero. Throws std::invalid_argument for a specification it does not know.
-QString delphi(const QString& spec, double value);
+// zero. Throws std::invalid_argument for a pattern it does not know.
+QString delphi(const QString& def, double value);
 
 // A number in a Delphi FormatFloat mask: "0" a digit always shown, "#" a digit shown only when
 // significant, "." the decimal point, "," or a blank between digit places turns grouping on ("0,0.0",

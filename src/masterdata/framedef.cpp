@@ -1,4 +1,4 @@
-#include "framespec.h"
+#include "framedef.h"
 
 #include <stdexcept>
 
@@ -10,8 +10,8 @@ FrameColumn col(const char* field, const QString& title, const char* tag = "") {
     return {QString::fromLatin1(field), title, QString::fromLatin1(tag), false};
 }
 
-std::vector<FrameSpec> build() {
-    std::vector<FrameSpec> s;
+std::vector<FrameDef> build() {
+    std::vector<FrameDef> s;
     s.push_back({FrameKind::Apol,
                  QStringLiteral("TApolkep"),
                  QStringLiteral("Apol"),
@@ -95,9 +95,9 @@ std::vector<FrameSpec> build() {
 
 } // namespace
 
-const FrameSpec& frameSpec(FrameKind kind) {
-    static const std::vector<FrameSpec> all = build();
-    for (const FrameSpec& s : all) {
+const FrameDef& frameDef(FrameKind kind) {
+    static const std::vector<FrameDef> all = build();
+    for (const FrameDef& s : all) {
         if (s.kind == kind)
             return s;
     }

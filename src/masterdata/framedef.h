@@ -16,7 +16,7 @@ struct FrameColumn {
     bool lookup = false;
 };
 
-struct FrameSpec {
+struct FrameDef {
     FrameKind kind;
     QString className; // "TBetegkep"
     QString table;     // the shared table's base name in the Data directory
@@ -31,6 +31,6 @@ struct FrameSpec {
     bool searchable() const { return !entryTag.isEmpty(); }
 };
 
-const FrameSpec& frameSpec(FrameKind kind);
+const FrameDef& frameDef(FrameKind kind);
 
 } // namespace masterdata
