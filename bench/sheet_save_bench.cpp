@@ -11,6 +11,7 @@
 #include "common/messages.h"
 #include "data/context.h"
 #include "data/contract.h"
+#include "data_sizes.h"
 #include "demo/generator.h"
 #include "sheetlogic/lapadat.h"
 #include "sheetlogic/lapell.h"
@@ -59,20 +60,8 @@ struct Dataset {
     lapadat::Lap recorded; // saved once, then saved again by the modify benchmark
 };
 
-int sheetsPerMonth() {
-    const char* env = std::getenv("VELMORA_BENCH_SHEETS");
-    return env ? std::max(1, std::atoi(env)) : 250;
-}
-
-std::vector<int> sizes() {
-    std::vector<int> out = {5, 20};
-    if (const char* env = std::getenv("VELMORA_BENCH_YEARS")) {
-        int a = 0, b = 0;
-        if (std::sscanf(env, "%d,%d", &a, &b) == 2 && a > 0 && b > a)
-            out = {a, b};
-    }
-    return out;
-}
+using benchdata::sheetsPerMonth;
+using benchdata::sizes;
 
 std::map<int, std::unique_ptr<Dataset>>& datasets() {
     static std::map<int, std::unique_ptr<Dataset>> all;

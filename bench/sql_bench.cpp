@@ -10,6 +10,7 @@
 // ("5,20"); small values suit callgrind.
 
 #include "data/catalogue.h"
+#include "data_sizes.h"
 #include "demo/generator.h"
 #include "sql/database.h"
 
@@ -114,20 +115,8 @@ void copyToNative(Dataset& d, const char* table) {
     sqlite3_finalize(to);
 }
 
-int sheetsPerMonth() {
-    const char* env = std::getenv("VELMORA_BENCH_SHEETS");
-    return env ? std::max(1, std::atoi(env)) : 250;
-}
-
-std::vector<int> sizes() {
-    std::vector<int> out = {5, 20};
-    if (const char* env = std::getenv("VELMORA_BENCH_YEARS")) {
-        int a = 0, b = 0;
-        if (std::sscanf(env, "%d,%d", &a, &b) == 2 && a > 0 && b > a)
-            out = {a, b};
-    }
-    return out;
-}
+using benchdata::sheetsPerMonth;
+using benchdata::sizes;
 
 std::map<int, std::unique_ptr<Dataset>>& datasets() {
     static std::map<int, std::unique_ptr<Dataset>> all;

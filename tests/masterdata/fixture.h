@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/widgettest.h"
 #include "common/clock.h"
 #include "common/messages.h"
 #include "data/catalogue.h"
@@ -18,18 +19,7 @@
 
 namespace mdtest {
 
-// The one QApplication of the test program (never deleted: Qt's globals are gone by static destruction).
-inline QApplication& application() {
-    static int argc = 1;
-    static char name[] = "masterdata_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-    return *qApp;
-}
+using widgettest::application;
 
 // A Data directory with the fund's files (tagged as at start-up) and the owned tables, empty.
 class DataTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "sheetentry/lapfeluj.h"
 
+#include "app/widgettest.h"
 #include "sheetlogic/fixture.h"
 #include "support/printing.h"
 
@@ -25,39 +26,9 @@ using sheettest::kNurse;
 using sheettest::kPatient;
 using sheettest::s;
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "sheetform_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
-    return *qApp;
-}
-
-// Types text key by key; letters outside ASCII arrive as key events carrying the letter.
-void typeText(QWidget* widget, const QString& text) {
-    for (QChar c : text) {
-        if (c.unicode() < 0x80)
-            QTest::keyClick(widget, c.toLatin1());
-        else
-            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
-// Runs `drive` on the modal window the next exec() shows and closes it if `drive` left it open.
-void onModal(std::function<void(QWidget*)> drive) {
-    QTimer::singleShot(0, qApp, [drive] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        drive(modal);
-        if (QApplication::activeModalWidget() == modal)
-            modal->close();
-    });
-}
+using widgettest::application;
+using widgettest::onModal;
+using widgettest::typeText;
 
 class FormTest : public sheettest::SheetTest {
 protected:
