@@ -2,8 +2,8 @@
 
 #include "data/context.h"
 #include "helyzet.h"
-#include "kodlistak.h"
 #include "masterdata/windowparts.h"
+#include "sheetlogic/kodlistak.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

@@ -1,9 +1,9 @@
 #include "oldal3.h"
 
 #include "kapacitas.h"
+#include "kodlistak.h"
 #include "oldal2.h"
 #include "sqlhelp.h"
-#include "tevkodok.h"
 #include "torzs.h"
 
 #include "common/kozos.h"
@@ -37,7 +37,7 @@ bool special(const QString& ellt) {
 // The activity must be listed on the sheet (a substring of Etev, as the activities dialog builds it) and,
 // when it may stand alone at all, be a code of the period's list: "45" hides in "4 5" but names nothing.
 bool listed(const QString& code, const Lap& lap, const QString& period) {
-    return lap.Etev.contains(code) && (!fotevell(code) || tevkodok::listan(code, period));
+    return lap.Etev.contains(code) && (!fotevell(code) || kodlistak::listan(code, period));
 }
 
 bool nineFrom2009(const QString& code, const QString& period) {

@@ -1,4 +1,4 @@
-#include "sheetentry/kodlistak.h"
+#include "sheetlogic/kodlistak.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "kodlistak.h"
 
+#include <algorithm>
+
 namespace kodlistak {
 
 namespace {
@@ -69,6 +71,11 @@ const std::vector<Activity>& activitiesFrom2009() {
 
 bool from2009(const QString& period) {
     return period >= kCut;
+}
+
+bool listan(const QString& code, const QString& period) {
+    const auto& list = from2009(period) ? activitiesFrom2009() : activitiesBefore2009();
+    return std::any_of(list.begin(), list.end(), [&](const Activity& a) { return a.code == code; });
 }
 
 QStringList valaszLines(const QString& thol, const QString& period) {

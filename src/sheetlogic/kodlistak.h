@@ -5,7 +5,7 @@
 
 #include <vector>
 
-// The fixed code lists of the entry form's helpers: the activity codes (one list for periods before
+// The fixed code lists of the entry form and its helpers: the activity codes (one list for periods before
 // 2009.09, one from then on) and the care types. Periods are "YYYY.MM" texts.
 namespace kodlistak {
 
@@ -20,6 +20,8 @@ const std::vector<Activity>& activitiesFrom2009();
 
 // True when the period uses the list from 2009.09.
 bool from2009(const QString& period);
+// True when `code` is on the period's activity list (a whole code: "1" is not "11").
+bool listan(const QString& code, const QString& period);
 
 // --- the code chooser (main activity "T" or care type "E")
 
