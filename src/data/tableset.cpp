@@ -1,6 +1,7 @@
 #include "tableset.h"
 
 #include "catalogue.h"
+#include "dbf/codepage852.h"
 #include "dbf/table.h"
 #include "sql/database.h"
 
@@ -25,18 +26,38 @@ void openAll(sql::Database& db) {
     }
 }
 
-QVariant lookup(sql::Database& db, const QString& table, const QString& field) {
+QVariant lookup(sql::Database& db, const QString& table, const QString& field, const dbf::RecordView& row) {
     const catalogue::TableDef& def = catalogue::get(table);
     for (const auto& f : def.lookups) {
         if (f.name.compare(field, Qt::CaseInsensitive) != 0)
             continue;
-        const dbf::Table& source = db.table(def.name);
-        const QString key = source.text(f.keyField);
-        if (source.recNo() == 0 || key.trimmed().isEmpty())
+        const QString key = row.text(row.schema().require(f.keyField));
+        if (key.trimmed().isEmpty())
             return {};
-        return db.table(f.table).lookup(f.tableKey, {key}, f.resultField);
+        dbf::Table& target = db.table(f.table);
+        // A grid asks for every row it paints: seek in a tag keyed on the looked-up field alone when the
+        // table has one, rather than reading the table row by row.
+        for (const dbf::TagInfo& tag : target.tags()) {
+            if (tag.expression.trimmed().compare(f.tableKey, Qt::CaseInsensitive) != 0)
+                continue;
+            const int keyField = target.fieldIndex(f.tableKey);
+            for (const uint32_t r : target.seekAll(tag.name, dbf::cp852::encode(key))) {
+                const dbf::RecordView rec = target.record(r);
+                if (rec.text(keyField) == key)
+                    return rec.value(target.fieldIndex(f.resultField));
+            }
+            return {};
+        }
+        return target.lookup(f.tableKey, {key}, f.resultField);
     }
     throw std::out_of_range("no lookup field " + field.toStdString() + " in " + table.toStdString());
+}
+
+QVariant lookup(sql::Database& db, const QString& table, const QString& field) {
+    const dbf::Table& source = db.table(catalogue::get(table).name);
+    if (source.recNo() == 0)
+        return {};
+    return lookup(db, table, field, source.current());
 }
 
 } // namespace tableset

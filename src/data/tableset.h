@@ -4,8 +4,9 @@
 #include <QVariant>
 
 namespace dbf {
+class RecordView;
 class Table;
-}
+} // namespace dbf
 namespace sql {
 class Database;
 }
@@ -24,5 +25,7 @@ void openAll(sql::Database& db);
 // The value of the lookup field `field` ("bnev") of `table` for its current row; null when no row
 // matches or the row's key is empty. Throws std::out_of_range for an unknown lookup field.
 QVariant lookup(sql::Database& db, const QString& table, const QString& field);
+// The same for a given row of `table` (a grid's row, not the cursor's).
+QVariant lookup(sql::Database& db, const QString& table, const QString& field, const dbf::RecordView& row);
 
 } // namespace tableset

@@ -2,6 +2,7 @@
 
 #include "common/messages.h"
 #include "data/context.h"
+#include "data/tableset.h"
 #include "dbf/codepage852.h"
 #include "dbf/table.h"
 #include "sql/database.h"
@@ -53,8 +54,9 @@ GridFrame::GridFrame(FrameKind kind, sql::Database& db, const Context* ctx, QWid
     }
     m_model = new TableModel(m_table, m_def.columns, this);
     if (m_def.kind == FrameKind::Lap)
-        m_model->setLookup(3,
-                           [this](const dbf::RecordView& rec) { return bnev(rec.text(rec.schema().require(u"TAJ"))); });
+        m_model->setLookup(3, [this](const dbf::RecordView& rec) {
+            return tableset::lookup(m_db, QStringLiteral("LAP"), QStringLiteral("bnev"), rec).toString();
+        });
     if (m_def.yellowTitles) {
         m_model->setTitleStyle(QColor(0xFF, 0xE0, 0x40), true);
         // Yellow titles need a dark ground to be read.
@@ -194,20 +196,6 @@ void GridFrame::currentRowChanged(int row) {
     if (m_following || row < 0 || row >= m_model->rowCount())
         return;
     m_table.gotoBookmark(m_model->recnoAt(row));
-}
-
-QString GridFrame::bnev(const QString& taj) const {
-    if (taj.isEmpty())
-        return QString();
-    dbf::Table& beteg = m_db.table(QStringLiteral("Beteg"));
-    const int tajField = beteg.fieldIndex(u"TAJ");
-    const int nevField = beteg.fieldIndex(u"NEV");
-    for (const uint32_t r : beteg.seekAll(QStringLiteral("Beteg1"), dbf::cp852::encode(taj))) {
-        const dbf::RecordView rec = beteg.record(r);
-        if (rec.text(tajField) == taj)
-            return rec.text(nevField);
-    }
-    return QString();
 }
 
 // ---------------------------------------------------------------- titles

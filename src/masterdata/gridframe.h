@@ -76,7 +76,6 @@ private:
     void showText();
     void paintTitles();
     void currentRowChanged(int row);
-    QString bnev(const QString& taj) const;
     searchtext::Rules rules() const { return {!m_def.sheetRules}; }
 
     const FrameDef& m_def;
