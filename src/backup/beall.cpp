@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -139,6 +140,12 @@ void TAlapkeres::place() {
 }
 
 void TAlapkeres::showEvent(QShowEvent* event) {
+    // The caller's caption must be readable in the title bar: room for it beside the frame's buttons.
+    QFont title = font();
+    title.setBold(true);
+    const int captionWidth = QFontMetrics(title).horizontalAdvance(windowTitle()) + 160;
+    if (width() < captionWidth)
+        resize(captionWidth, height());
     place();
     m_fment = false;
     QDialog::showEvent(event);
