@@ -3,6 +3,12 @@
 // Placeholder bodies until the commands are built.
 namespace lapmuvelet {
 
+bool Mdosts1Click(Context&, QWidget*, uint32_t) {
+    return false;
+}
+bool Megtekints1Click(Context&, QWidget*, uint32_t) {
+    return false;
+}
 bool Trls1Click(Context&, QWidget*, uint32_t) {
     return false;
 }

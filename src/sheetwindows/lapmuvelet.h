@@ -5,16 +5,18 @@
 class QWidget;
 struct Context;
 
-// The recording mode's commands that change a sheet without the entry form, and the partial-invoice
-// windows. Each works from the sheets window `lapok`; those on one sheet take the LAP row `recno` (the
-// grid's current row). Each returns true when it changed the tables, so that the sheets window reloads
+// The recording mode's commands on a recorded sheet (view, modify, delete or storno, conversion,
+// closing) and the partial-invoice windows. Each works from the sheets window `lapok`; those on one sheet take the LAP
+// row `recno` (the grid's current row). Each returns true when it changed the tables, so that the sheets window reloads
 // its grid and its figures.
 namespace lapmuvelet {
 
-bool Trls1Click(Context& ctx, QWidget* lapok, uint32_t recno);   // delete or storno
-bool talakt1Click(Context& ctx, QWidget* lapok, uint32_t recno); // full invoice <-> first partial invoice
-bool Lezrs1Click(Context& ctx, QWidget* lapok, uint32_t recno);  // the closing date, window Tleido
-bool Kvetkezrszszmla1Click(Context& ctx, QWidget* lapok);        // next partial invoice, window Treszlap
-bool Rszszmlafelolds1Click(Context& ctx, QWidget* lapok);        // release a first partial invoice, Tjavit
+bool Mdosts1Click(Context& ctx, QWidget* lapok, uint32_t recno);     // modify in the entry form
+bool Megtekints1Click(Context& ctx, QWidget* lapok, uint32_t recno); // view in the entry form, read-only
+bool Trls1Click(Context& ctx, QWidget* lapok, uint32_t recno);       // delete or storno
+bool talakt1Click(Context& ctx, QWidget* lapok, uint32_t recno);     // full invoice <-> first partial invoice
+bool Lezrs1Click(Context& ctx, QWidget* lapok, uint32_t recno);      // the closing date, window Tleido
+bool Kvetkezrszszmla1Click(Context& ctx, QWidget* lapok);            // next partial invoice, window Treszlap
+bool Rszszmlafelolds1Click(Context& ctx, QWidget* lapok);            // release a first partial invoice, Tjavit
 
 } // namespace lapmuvelet
