@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/printing/preview.h"
+
 class QWidget;
 struct Context;
 
@@ -8,5 +10,8 @@ struct Context;
 namespace lapnyomtatas {
 
 bool nyomtatClick(Context& ctx, QWidget* lapok);
+
+// The same with preview options of the caller's (tests answer the PDF save with a path of their own).
+bool nyomtat(Context& ctx, QWidget* lapok, band::PreviewOptions options);
 
 } // namespace lapnyomtatas
