@@ -16,6 +16,7 @@
 #include "masterdata/szemelyfel.h"
 #include "masterdata/szerznez.h"
 #include "passworddlg.h"
+#include "reportwindows/havinyomt.h"
 #include "sql/database.h"
 #include "startup.h"
 #include "utvonkep.h"
@@ -195,7 +196,7 @@ void Tfokep::buildMenu() {
     addItem(listak, "Elszmolsilapoknyomtatsa1", QStringLiteral("&Elszámolási lapok nyomtatása"),
             QStringLiteral("Elszámolási lapok nyomtatása"));
     addItem(listak, "Havisszestafloppykldemnyhez1", QStringLiteral("&Havi összesítő a floppy küldeményhez"),
-            QStringLiteral("Havi összesítő a floppy küldeményhez"));
+            QStringLiteral("Havi összesítő a floppy küldeményhez"), &Tfokep::Havisszestafloppykldemnyhez1Click);
     addItem(listak, "Adatrgztsiellenrzs1", QStringLiteral("&Adatrögzítési ellenőrzés"),
             QStringLiteral("Adatrögzítés befejezése utáni ellenőrző lista"));
     addItem(listak, "Ejelentshezlistamegtekints1", QStringLiteral("E-&jelentéshez lista megtekintés"), QString())
@@ -342,6 +343,10 @@ void Tfokep::Visszatlts1Click() {
     backup::visszatoltes(m_ctx, this, [this](const QString& text) { setStatus(0, text); });
     setStatus(1, m_ctx.providerLine);
     showVersionCaption();
+}
+
+void Tfokep::Havisszestafloppykldemnyhez1Click() {
+    havinyomt::Havisszestafloppykldemnyhez1Click(m_ctx, this, [this](const QString& text) { setStatus(0, text); });
 }
 
 void Tfokep::Elszmolsiidszakbellts1Click() {

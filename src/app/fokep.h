@@ -45,6 +45,7 @@ public:
     void Indexels1Click();
     void Ments1Click();
     void Visszatlts1Click();
+    void Havisszestafloppykldemnyhez1Click();
     void Elszmolsiidszakbellts1Click();
     void Jelszmdosts1Click();
     void Nvjegy1Click();

@@ -273,6 +273,8 @@ TEST_F(StartupTest, MenuCaptionsHintsAndStates) {
         {"Elszmolsilapokrgztse1", "&Elszámolási lapok rögzítése", "Elszámolási lapok rögzítése", false, true},
         {"Felbonts1", "&Felbontás", "Felbontás beállítása", false, false},
         {"Ejelentshezlistamegtekints1", "E-&jelentéshez lista megtekintés", "", false, false},
+        {"Havisszestafloppykldemnyhez1", "&Havi összesítő a floppy küldeményhez",
+         "Havi összesítő a floppy küldeményhez", true, true},
         {"Dolgozkteljestettvizitei1", "&Dolgozók teljesített vizitei",
          "Dolgozók teljesített viziteinek nyomtatása adott hónapban", false, true},
         {"Indexels1", "&Indexelés", "Indexelés", true, true},
