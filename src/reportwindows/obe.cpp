@@ -26,7 +26,8 @@ Tobe::Tobe(QWidget* parent) : QDialog(parent) {
     m_e1->setMaxLength(9);
     label->setBuddy(m_e1);
     m_ok = masterdata::parts::button(this, "OKBtn", QStringLiteral("OK"), QStringLiteral("Elfogadás"));
-    m_ok->setDefault(true);
+    // Enter in the field presses OK once, through its own signal: no default button answers it as well.
+    m_ok->setAutoDefault(false);
 
     auto* row = new QHBoxLayout;
     row->addWidget(label);
@@ -38,7 +39,6 @@ Tobe::Tobe(QWidget* parent) : QDialog(parent) {
     layout->addLayout(row);
     layout->addLayout(buttons);
 
-    // Enter in the field presses OK.
     connect(m_e1, &QLineEdit::returnPressed, m_ok, &QPushButton::click);
     connect(m_ok, &QPushButton::clicked, this, &Tobe::OKBtnClick);
 }

@@ -4,6 +4,7 @@
 #include "reports/elszl.h"
 #include "reports/pdftext.h"
 #include "reports/printing/paint.h"
+#include "reports/szerzodes.h"
 #include "reportwindows/lapnyomtatas.h"
 #include "support/printing.h"
 
@@ -218,6 +219,34 @@ TEST_F(SheetForm, NothingMarkedSaysSo) {
     add({QStringLiteral("2024.03"), QStringLiteral("00001"), {}, {{"JELOLES", QVariant()}}});
     EXPECT_TRUE(lapnyomtatas::nyomtatClick(ctx, nullptr));
     EXPECT_EQ(texts(), QStringList{s("Nincs kiválasztva elszámolási lap!")});
+}
+
+} // namespace
+
+namespace {
+
+class ContractOfPeriod : public PrintTest {};
+
+// The contract row whose period holds the month's first day; of overlapping rows the earliest start.
+TEST_F(ContractOfPeriod, ChosenByTheFirstDayOfThePeriod) {
+    sheettest::insert(table("SZERZ"), {{"SZKEZD", QDate(2015, 1, 1)},
+                                       {"SZSZAM", QStringLiteral("SZ-2015")},
+                                       {"FINKOD", QStringLiteral("300000003")},
+                                       {"TERVVIZ", 100}});
+    sheettest::insert(table("SZERZ"), {{"SZKEZD", QDate(2026, 1, 15)},
+                                       {"SZSZAM", QStringLiteral("SZ-2026")},
+                                       {"FINKOD", QStringLiteral("300000004")},
+                                       {"TERVVIZ", 100}});
+    const std::pair<const char*, const char*> cases[] = {
+        {"2009.12", nullptr},   {"2010.01", "SZ-2010"}, {"2016.05", "SZ-2010"}, {"2019.12", "SZ-2010"},
+        {"2020.01", "SZ-2015"}, {"2026.01", "SZ-2015"}, {"2026.02", "SZ-2015"}, {"' or '1'='1", nullptr}};
+    for (const auto& [period, number] : cases) {
+        const auto row = szerzodes::idoszake(*db, QString::fromLatin1(period));
+        EXPECT_EQ(row.has_value(), number != nullptr) << period;
+        if (row && number) {
+            EXPECT_EQ(row->szszam.toString(), QString::fromLatin1(number)) << period;
+        }
+    }
 }
 
 } // namespace

@@ -231,7 +231,9 @@ TEST_F(PrintedSummary, MenuCommandAsksTheOrderSheetsThenPreviews) {
         ASSERT_NE(e1, nullptr);
         QTest::keyClicks(e1, QStringLiteral("1x"));
         obe->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click();
-        EXPECT_TRUE(obe->isVisible()); // refused, the dialog stays
+        EXPECT_TRUE(obe->isVisible());       // refused, the dialog stays
+        QTest::keyClick(e1, Qt::Key_Return); // refused once more, with one message
+        EXPECT_TRUE(obe->isVisible());
         e1->clear();
         QTest::keyClicks(e1, QStringLiteral("12"));
         widgettest::onModalWhenShown([&](QWidget* preview) {
@@ -244,7 +246,7 @@ TEST_F(PrintedSummary, MenuCommandAsksTheOrderSheetsThenPreviews) {
     havinyomt::Havisszestafloppykldemnyhez1Click(
         ctx, nullptr, [&](const QString& t) { status = t; }, options);
 
-    EXPECT_EQ(texts(), QStringList{s("Csak szám írható a mezőbe!")});
+    EXPECT_EQ(texts(), QStringList(2, s("Csak szám írható a mezőbe!")));
     EXPECT_EQ(status, s("Havi összesítő nyomtatása"));
     EXPECT_TRUE(previewed);
     EXPECT_TRUE(pdftext::text(pdf).simplified().contains(s("\"Szakápolási elrendelő lap\"-ok száma: 12")));
