@@ -160,7 +160,10 @@ protected:
         const havil::Adatok a = havil::adatok(*db, period, figures::ertad(period).alapert);
         band::Report report = havil::report(a, elrsz, QStringLiteral("v 4.11"));
         const QString pdf = dir.file(QStringLiteral("havi.pdf"));
-        if (!band::writePdf(band::layout(report, kPrinted), pdf))
+        const band::Document doc = band::layout(report, kPrinted);
+        // The preview lays the report out again for printing: the same page each time.
+        EXPECT_EQ(band::layout(report, kPrinted).texts(0), doc.texts(0));
+        if (!band::writePdf(doc, pdf))
             return {};
         EXPECT_EQ(pdftext::pageCount(pdf), 1);
         return pdftext::text(pdf).simplified();
