@@ -11,7 +11,6 @@
 #include <QChartView>
 #include <QHBoxLayout>
 #include <QLineSeries>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -25,7 +24,6 @@ using Ertek = std::function<std::optional<double>(const evesattekintes::Honap&)>
 // One chart: the recorded values as bars, the contracted ones as a line where the month has a contract.
 QChart* diagram(const QString& cim, const QString& rogzitett, const QString& szerzodott, const QString& egyseg,
                 const std::vector<evesattekintes::Honap>& honapok, const Ertek& rogz, const Ertek& szerz) {
-    static const QLocale hungarian(QLocale::Hungarian, QLocale::Hungary);
     auto* chart = new QChart;
     chart->setTitle(cim);
     chart->setAnimationOptions(QChart::NoAnimation);
@@ -39,8 +37,8 @@ QChart* diagram(const QString& cim, const QString& rogzitett, const QString& sze
     QStringList honapNevek;
     double legnagyobb = 1;
     for (size_t i = 0; i < honapok.size(); ++i) {
-        const int h = honapok[i].idoszak.mid(5, 2).toInt();
-        honapNevek << hungarian.monthName(h, QLocale::ShortFormat);
+        // The month's number: the names do not fit under twelve bars.
+        honapNevek << honapok[i].idoszak.mid(5, 2);
         const double r = rogz(honapok[i]).value_or(0);
         *set << r;
         legnagyobb = std::max(legnagyobb, r);
@@ -60,6 +58,7 @@ QChart* diagram(const QString& cim, const QString& rogzitett, const QString& sze
     chart->addAxis(x, Qt::AlignBottom);
     auto* y = new QValueAxis;
     y->setRange(0, legnagyobb * 1.1);
+    y->applyNiceNumbers();
     y->setTitleText(egyseg);
     y->setLabelFormat(QStringLiteral("%.0f"));
     chart->addAxis(y, Qt::AlignLeft);

@@ -19,8 +19,10 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -73,6 +75,17 @@ Tlapok::Tlapok(Context& ctx, Statusz statusz, QWidget* parent)
     m_lapkep->setColumnTitle(3, QStringLiteral("Beteg neve"));
     m_lapkep->setColumnTitle(4, QStringLiteral("Időszak"));
     QTableView* grid = m_lapkep->grid();
+    // The short columns as narrow as their titles allow, so that all ten fit beside the patient's name.
+    const QFontMetrics fm = grid->fontMetrics();
+    const struct {
+        int column;
+        const char* sample;
+    } widths[] = {{0, "Sorszám"},  {1, "AA"},      {2, "999999999"}, {4, "Időszak"}, {5, "Vizitszám"},
+                  {6, "Elküldve"}, {7, "Fizetve"}, {8, "Jel"},       {9, "Korr."}};
+    for (const auto& w : widths)
+        grid->horizontalHeader()->resizeSection(w.column,
+                                                fm.horizontalAdvance(QString::fromUtf8(w.sample)) * 6 / 5 + 18);
+    grid->horizontalHeader()->resizeSection(3, fm.horizontalAdvance(QString(24, u'n')));
     grid->setItemDelegate(new SorFesto([this](int row) { return sorHatter(row); }, grid));
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this,
@@ -141,7 +154,7 @@ Tlapok::Tlapok(Context& ctx, Statusz statusz, QWidget* parent)
          {}, &Tlapok::Aktulisvlapjai1Click);
 
     setToolTip(m_hint);
-    resize(820, 580);
+    resize(900, 600);
     setMinimumSize(720, 480);
 }
 
@@ -169,7 +182,7 @@ QLabel* Tlapok::label(const char* name, const QString& text, bool figure) {
     l->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     if (figure) {
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("99 999 999,9")) * 6 / 5);
+        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("99 999,9")) * 6 / 5);
     }
     m_labels[QString::fromLatin1(name)] = l;
     return l;
