@@ -1,3 +1,6 @@
+#include "dbf/durable.h"
+#include "dbf/error.h"
+#include "dbf/journal.h"
 #include "dbf/table.h"
 #include "sheetlogic/fixture.h"
 #include "sheetregister/evesattekintes.h"
@@ -8,6 +11,8 @@
 
 #include <QDate>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -203,6 +208,70 @@ TEST_F(RegisterTest, MonthMarkingOfAClosedPeriodTakesTheSheetsSentInIt) {
     jeloles::tomegesAlaphelyzet();
     jeloles::jelol(table("LAP"), jeloles::Valasztas::Honap, 0, QStringLiteral("2024.03"), true);
     EXPECT_EQ(marked(), QStringList({"1", "2", "3"}));
+}
+
+// Marking a list is one write of many rows: a failure or a crash at any of its writes leaves every mark
+// as it was or every mark written.
+TEST_F(RegisterTest, MarkingIsAllOrNothingAtEveryWrite) {
+    namespace faults = dbf::durable::faults;
+    for (int i = 1; i <= 40; ++i)
+        add({"2024.03", qPrintable(QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')))});
+    const auto marks = [&] { return marked().size(); };
+    const auto clear = [&] {
+        sql::Query(*db, QStringLiteral("update lap set jeloles=null")).exec();
+        ASSERT_EQ(marks(), 0);
+    };
+
+    // In the process: the failing write throws and nothing stays marked.
+    int writes = 0;
+    for (long long n = 1;; ++n) {
+        jeloles::tomegesAlaphelyzet();
+        faults::resetCount();
+        faults::arm(n, faults::Mode::Fail);
+        bool failed = false;
+        try {
+            jeloles::jelol(table("LAP"), jeloles::Valasztas::Ev, 0, QStringLiteral("2024.03"), false);
+        } catch (const dbf::Error&) {
+            failed = true;
+        }
+        faults::disarm();
+        SCOPED_TRACE("failure at write " + std::to_string(n));
+        EXPECT_EQ(marks(), failed ? 0 : 40);
+        clear();
+        if (!failed) {
+            writes = int(n - 1);
+            break;
+        }
+    }
+    ASSERT_GT(writes, 1);
+
+    // A process killed at each write: the next open finds the old marks or the new ones, never a mixture.
+    for (long long n = 1; n <= writes; ++n) {
+        SCOPED_TRACE("crash at write " + std::to_string(n));
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            faults::resetCount();
+            faults::arm(n, faults::Mode::Crash);
+            jeloles::tomegesAlaphelyzet();
+            try {
+                jeloles::jelol(table("LAP"), jeloles::Valasztas::Ev, 0, QStringLiteral("2024.03"), false);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), faults::kCrashExitCode);
+        ctx.db = nullptr;
+        db.reset();
+        ASSERT_NO_THROW(dbf::recoverJournal(dataDir));
+        db = std::make_unique<sql::Database>(dataDir);
+        ctx.db = db.get();
+        const auto got = marks();
+        EXPECT_TRUE(got == 0 || got == 40) << got;
+        clear();
+    }
 }
 
 // ---------------------------------------------------------------- new sheets
