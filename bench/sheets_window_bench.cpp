@@ -27,7 +27,7 @@
 
 namespace {
 
-const QString kPeriod = QStringLiteral("2024.05");
+const QString kPeriod = QStringLiteral("2024.12");
 
 struct Fixture {
     QTemporaryDir dir;
