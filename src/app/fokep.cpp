@@ -306,9 +306,11 @@ void Tfokep::Szakpolk1Click() {
 }
 
 Tlapok* Tfokep::lapok() {
-    if (!m_lapok)
+    if (!m_lapok) {
         m_lapok = new Tlapok(
             m_ctx, [this](const QString& text) { setStatus(0, text); }, this);
+        connect(m_lapok, &Tlapok::sugo, this, &Tfokep::Tartalom1Click);
+    }
     return m_lapok;
 }
 

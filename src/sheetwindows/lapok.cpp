@@ -379,6 +379,10 @@ void Tlapok::keyPressEvent(QKeyEvent* event) {
         valaszt();
         return;
     }
+    if (event->key() == Qt::Key_F1) {
+        emit sugo();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

@@ -68,6 +68,10 @@ public:
     void nyomtatClick();
     void attekintClick();
 
+signals:
+    // F1: the program's help, which the main window opens.
+    void sugo();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
