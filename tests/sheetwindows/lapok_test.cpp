@@ -124,14 +124,28 @@ TEST_F(SheetsWindow, EachMenuItemOpensTheOneWindowInItsMode) {
     EXPECT_TRUE(texts().isEmpty());
 }
 
-TEST_F(SheetsWindow, DispatchMarkingRefusedAfterALaterClose) {
+TEST_F(SheetsWindow, RefusedModesDoNotOpen) {
+    // Dispatch marking after a later close; recording in a period without contract (it starts in 2010.01).
     sheettest::insert(table("ZARAS"), {{"IDOSZAK", QStringLiteral("2024.04")}, {"ZARAS", QDate(2024, 5, 5)}});
-    main->setStatus(0, QStringLiteral("x"));
-    onModal([](QWidget* modal) { ADD_FAILURE() << "opened " << modal->objectName().toStdString(); });
-    main->menuAction(QStringLiteral("FloppykldemnyRUKszmra1"))->trigger();
-    EXPECT_EQ(texts(), QStringList({s("Az utolsó zárás időszakánál korábbi zárást nem lehet megismételni!")}));
-    EXPECT_EQ(main->status(0), QStringLiteral("x"));
-    QTest::qWait(10); // lets the guard above run while nothing is modal
+    const struct {
+        const char* action;
+        const char* period;
+        const char* message;
+    } cases[] = {
+        {"FloppykldemnyRUKszmra1", "2024.03", "Az utolsó zárás időszakánál korábbi zárást nem lehet megismételni!"},
+        {"Elszmolsilapokrgztse1", "2009.05", "Nincs a 2009.05 hónapra szerződés, elszámolási lap sem rögzíthető!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        messages.clear();
+        ctx.mIdoszak = QString::fromLatin1(c.period);
+        onModal([](QWidget* modal) { ADD_FAILURE() << "opened " << modal->objectName().toStdString(); });
+        main->menuAction(QString::fromLatin1(c.action))->trigger();
+        QTest::qWait(10); // lets the guard above run while nothing is modal
+        EXPECT_EQ(texts(), QStringList({s(c.message)}));
+        EXPECT_FALSE(lapok()->isVisible());
+        EXPECT_FALSE(table("LAP").filtered());
+    }
 }
 
 TEST_F(SheetsWindow, EnterMarksInBothMarkingModesButRecountsOnlyWhenDispatching) {
