@@ -17,6 +17,7 @@
 #include "masterdata/szerznez.h"
 #include "passworddlg.h"
 #include "reportwindows/havinyomt.h"
+#include "sheetwindows/lapok.h"
 #include "sql/database.h"
 #include "startup.h"
 #include "utvonkep.h"
@@ -187,14 +188,14 @@ void Tfokep::buildMenu() {
     addItem(alap, "Maradvnyok1", QStringLiteral("&Maradványok"), QStringLiteral("Maradványok kezelése"),
             &Tfokep::Maradvnyok1Click);
     addItem(adatok, "Elszmolsilapokrgztse1", QStringLiteral("&Elszámolási lapok rögzítése"),
-            QStringLiteral("Elszámolási lapok rögzítése"));
+            QStringLiteral("Elszámolási lapok rögzítése"), &Tfokep::Elszmolsilapokrgztse1Click);
 
     QMenu* felbontas = sub(bar, "Felbonts1", QStringLiteral("&Felbontás"), QStringLiteral("Felbontás beállítása"));
     felbontas->menuAction()->setVisible(false);
 
     QMenu* listak = sub(bar, "Listk1", QStringLiteral("&Listák"), QStringLiteral("Listák készítése"));
     addItem(listak, "Elszmolsilapoknyomtatsa1", QStringLiteral("&Elszámolási lapok nyomtatása"),
-            QStringLiteral("Elszámolási lapok nyomtatása"));
+            QStringLiteral("Elszámolási lapok nyomtatása"), &Tfokep::Elszmolsilapoknyomtatsa1Click);
     addItem(listak, "Havisszestafloppykldemnyhez1", QStringLiteral("&Havi összesítő a floppy küldeményhez"),
             QStringLiteral("Havi összesítő a floppy küldeményhez"), &Tfokep::Havisszestafloppykldemnyhez1Click);
     addItem(listak, "Adatrgztsiellenrzs1", QStringLiteral("&Adatrögzítési ellenőrzés"),
@@ -234,7 +235,7 @@ void Tfokep::buildMenu() {
     QMenu* adatsz =
         sub(bar, "Adatszolgltats1", QStringLiteral("A&datszolgáltatás"), QStringLiteral("Adatszolgáltatás"));
     addItem(adatsz, "FloppykldemnyRUKszmra1", QStringLiteral("Floppy-&küldemény RUK-számára"),
-            QStringLiteral("Floppy-küldemény RUK-számára"));
+            QStringLiteral("Floppy-küldemény RUK-számára"), &Tfokep::FloppykldemnyRUKszmra1Click);
     QMenu* floppy = sub(adatsz, "FloppybeolvassaRUKtl1", QStringLiteral("Floppy &beolvasása RUK-től"),
                         QStringLiteral("Floppy beolvasása RUK-től"));
     addItem(floppy, "ElszmolsilapokbeolvassaRUKtl1", QStringLiteral("&Elszámolt lapok beolvasása RUK-től"),
@@ -303,6 +304,29 @@ void Tfokep::Szakpolk1Click() {
     QCoreApplication::processEvents();
     setStatus(0, QStringLiteral("Új szakápoló rögzítése"));
     apolfel()->exec();
+}
+
+Tlapok* Tfokep::lapok() {
+    if (!m_lapok) {
+        m_lapok = new Tlapok(
+            m_ctx, [this](const QString& text) { setStatus(0, text); }, this);
+        connect(m_lapok, &Tlapok::sugo, this, &Tfokep::Tartalom1Click);
+    }
+    return m_lapok;
+}
+
+void Tfokep::Elszmolsilapokrgztse1Click() {
+    QCoreApplication::processEvents();
+    lapok()->megnyit(laplista::Mod::Rogzites);
+}
+
+void Tfokep::FloppykldemnyRUKszmra1Click() {
+    lapok()->megnyit(laplista::Mod::Kuldes);
+}
+
+void Tfokep::Elszmolsilapoknyomtatsa1Click() {
+    QCoreApplication::processEvents();
+    lapok()->megnyit(laplista::Mod::Nyomtatas);
 }
 
 void Tfokep::Szerzds1Click() {

@@ -12,6 +12,7 @@
 class QAction;
 class QMenu;
 class QDialog;
+class Tlapok;
 
 // The main window: the current period at the top, a three-panel status bar and the main menu. It owns
 // the run's context (the database with every open table, the directories, the period and its flags).
@@ -52,11 +53,16 @@ public:
     void tvonalak1Click();
     void Tartalom1Click();
     void Kilps1Click();
+    void Elszmolsilapokrgztse1Click();
+    void FloppykldemnyRUKszmra1Click();
+    void Elszmolsilapoknyomtatsa1Click();
 
     // The master-data windows, made on first use and kept, so that their lists remember their place.
     QDialog* betegfel();
     QDialog* orvosfel();
     QDialog* apolfel();
+    // The sheets window, one instance for the run; each of its three menu items opens it in its mode.
+    Tlapok* lapok();
 
     // The five lines of the paths window, "\r"-separated as the window shows them.
     QString pathsText() const;
@@ -82,4 +88,5 @@ private:
     QLabel* m_panels[3] = {nullptr, nullptr, nullptr};
     std::map<QString, QAction*> m_actions;
     QPointer<QDialog> m_betegfel, m_orvosfel, m_apolfel;
+    QPointer<Tlapok> m_lapok;
 };

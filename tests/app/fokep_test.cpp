@@ -270,7 +270,7 @@ TEST_F(StartupTest, MenuCaptionsHintsAndStates) {
         {"Szerzds1", "&Szerződés", "Szerződés megtekintése", true, true},
         {"BNOX1", "B&NO X", "BNO kódok megtekintése", true, true},
         {"Maradvnyok1", "&Maradványok", "Maradványok kezelése", true, true},
-        {"Elszmolsilapokrgztse1", "&Elszámolási lapok rögzítése", "Elszámolási lapok rögzítése", false, true},
+        {"Elszmolsilapokrgztse1", "&Elszámolási lapok rögzítése", "Elszámolási lapok rögzítése", true, true},
         {"Felbonts1", "&Felbontás", "Felbontás beállítása", false, false},
         {"Ejelentshezlistamegtekints1", "E-&jelentéshez lista megtekintés", "", false, false},
         {"Havisszestafloppykldemnyhez1", "&Havi összesítő a floppy küldeményhez",
@@ -281,7 +281,7 @@ TEST_F(StartupTest, MenuCaptionsHintsAndStates) {
         {"Ments1", "&Mentés", "Adatállományok mentése", true, true},
         {"Visszatlts1", "&Visszatöltés", "Adatállományok visszatöltése", true, true},
         {"Jelszmdosts1", "&Jelszó módosítás", "Jelszó módosítás", true, true},
-        {"FloppykldemnyRUKszmra1", "Floppy-&küldemény RUK-számára", "Floppy-küldemény RUK-számára", false, true},
+        {"FloppykldemnyRUKszmra1", "Floppy-&küldemény RUK-számára", "Floppy-küldemény RUK-számára", true, true},
         {"tvonalak1", "&Útvonalak", "A program útvonalainak és az alapdíj megjelenítése", true, true},
         {"Kilps1", "&Kilépés", "Kilépés a programból", true, true},
     };
