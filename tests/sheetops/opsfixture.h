@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sheetlogic/fixture.h"
+#include "support/printing.h"
 #include "sheetregister/lapkulcs.h"
 
 #include <QDate>
