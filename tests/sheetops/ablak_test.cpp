@@ -87,7 +87,7 @@ TEST_F(Ablak, SheetIsModifiedViewedCancelledAndClosed) {
     onModal([&](QWidget* form) { EXPECT_EQ(form->windowTitle(), s("Elszámolási lap módosítása")); });
     EXPECT_FALSE(lapmuvelet::Mdosts1Click(ctx, lapok.get(), recno(k)));
 
-    // Enter in the date reaches OK without leaving it: the date is checked there.
+    // The date is checked when Tab leaves it, and again when Enter reaches OK without leaving it.
     messages.clear();
     onModal([&](QWidget* leido) {
         EXPECT_EQ(leido->windowTitle(), s("Lezárás ideje"));
@@ -95,9 +95,13 @@ TEST_F(Ablak, SheetIsModifiedViewedCancelledAndClosed) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(leido));
         EXPECT_TRUE(me1->hasFocus());
         typeText(me1, QStringLiteral("20240301"));
+        const QString tooEarly = s("Nem lehet a lezárás dátuma kisebb, mint a szakápolásba vétel dátuma!");
+        QTest::keyClick(me1, Qt::Key_Tab);
+        QTRY_VERIFY(me1->hasFocus());
+        EXPECT_EQ(texts(), QStringList{tooEarly});
         QTest::keyClick(me1, Qt::Key_Return);
         EXPECT_TRUE(leido->isVisible());
-        EXPECT_EQ(texts(), QStringList{s("Nem lehet a lezárás dátuma kisebb, mint a szakápolásba vétel dátuma!")});
+        EXPECT_EQ(texts(), (QStringList{tooEarly, tooEarly}));
         me1->selectAll();
         typeText(me1, QStringLiteral("20240320"));
         messages.answer(true);
