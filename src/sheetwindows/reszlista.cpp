@@ -22,6 +22,10 @@ ReszLista::ReszLista(Context& ctx, QWidget* lapok, const char* objectName, const
 
     m_frame = new masterdata::GridFrame(masterdata::FrameKind::Lap, *ctx.db, &ctx, this);
     m_frame->setObjectName(QStringLiteral("Lapkep1"));
+    // The sheets window's column titles: the field labels of RESZ, the patient name and IDOSZAK.
+    m_frame->setColumnTitle(1, QStringLiteral("_"));
+    m_frame->setColumnTitle(3, QStringLiteral("Beteg neve"));
+    m_frame->setColumnTitle(4, QStringLiteral("Időszak"));
     auto* valaszt =
         masterdata::parts::button(this, "valaszt", button, QStringLiteral("Az elszámolási lap kiválasztása"));
     valaszt->setDefault(true); // Enter in the grid
@@ -37,7 +41,7 @@ ReszLista::ReszLista(Context& ctx, QWidget* lapok, const char* objectName, const
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_frame, 1);
     layout->addLayout(buttons);
-    resize(720, 420);
+    resize(900, 420);
 }
 
 void ReszLista::showEvent(QShowEvent* event) {
