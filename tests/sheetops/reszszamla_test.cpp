@@ -76,6 +76,27 @@ TEST_F(Reszszamla, ChainReachingFourteenVisitsIsFullAndCannotBeReleased) {
     EXPECT_EQ(texts(), QStringList{s("Erre a lapsorszámra 14 vizitet rögzített, nem javítható")});
 }
 
+// What the next partial invoice takes over from a complete first one passes the entry form's checks.
+TEST_F(Reszszamla, NextPartialInvoiceOfACompleteFirstIsSavedThroughTheChecks) {
+    usePeriod(QStringLiteral("2024.05"));
+    lapadat::Lap a = validSheet(QStringLiteral("00020"), QStringLiteral("A"), {3, 5, 7});
+    a.vizitdb = 3;
+    lapment::ir(ctx, a, false);
+    usePeriod(QStringLiteral("2024.06"));
+    lapadat::Lap b = *reszszamla::kovetkezo(*db, key("2024.05", "00020", "A"), ctx.mIdoszak);
+    for (const int d : {4, 6}) {
+        b.nap(d).ellt = QStringLiteral("2");
+        b.nap(d).tevk = QStringLiteral("1");
+        b.nap(d).aptaj = sheettest::kNurse;
+    }
+    messages.answer(true);
+    ASSERT_EQ(lapment::ment(ctx, b), lapment::Eredmeny::Mentve) << texts().join(u'|').toStdString();
+    EXPECT_EQ(select(QStringLiteral("select taj, elszviz, szviz, orvoskod from lap where sorsz='00020' and resz='B'")),
+              (std::vector<std::vector<QString>>{{sheettest::kPatient, "3", "2", "12345"}}));
+    EXPECT_EQ(select(QStringLiteral("select szakvet, gyak from elrend where sorsz='00020' and resz='B'")),
+              (std::vector<std::vector<QString>>{{"2024.05.02", "heti 3"}}));
+}
+
 TEST_F(Reszszamla, FullMarkOfAnEpisodeBelowFourteenIsReleasedAfterTheQuestion) {
     setLap(first, {{"TELE", QStringLiteral("*")}}); // 9 visits
     messages.answer(false);
