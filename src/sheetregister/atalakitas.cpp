@@ -22,10 +22,11 @@ const char* const kNemJavithato = "Nem teljes, vagy nem első részszámla! Nem 
 void reszAtir(sql::Database& db, const char* name, const char* sql, const LapKulcs& key, const QVariant& resz) {
     dbf::Table& table = db.table(QString::fromLatin1(name));
     const int field = table.requireField(u"RESZ");
-    table.beginWrites();
-    for (const uint32_t r : lapiras::sorok(db, sql, key))
+    const std::vector<uint32_t> rows = lapiras::sorok(db, sql, key);
+    lapiras::Kotegben batch(table);
+    for (const uint32_t r : rows)
         table.updateRecord(r, {{field, resz}});
-    table.endWrites();
+    batch.done();
 }
 
 } // namespace

@@ -37,10 +37,10 @@ void torol(sql::Database& db, const LapKulcs& key) {
         dbf::Transaction tx({&lap, &elrend, &lapb});
         for (const uint32_t r : lapiras::sorok(db, "elrend", key))
             elrend.deleteRecord(r);
-        lapb.beginWrites();
+        lapiras::Kotegben batch(lapb);
         for (const uint32_t r : lapiras::sorok(db, "lapb", key))
             lapb.deleteRecord(r);
-        lapb.endWrites();
+        batch.done();
         for (const uint32_t r : lapiras::sorok(db, "lap", key))
             lap.deleteRecord(r);
         lapment::telenez(db, key.sorsz, key.idoszak, QString());

@@ -53,12 +53,16 @@ void copyDir(const QString& from, const QString& to) {
 
 // The two commands' writes on sheet 00009B's episode: deleting the last partial invoice (the rest of the
 // episode becomes full again) or converting the full invoice 00007.
-void change(const QString& dir, const std::string& what) {
-    sql::Database database(dir);
+void run(sql::Database& database, const std::string& what) {
     if (what == "delete")
         torles::torol(database, key("2024.03", "00009", "C"));
     else
         atalakitas::atir(database, key("2024.03", "00007"), QStringLiteral("A"));
+}
+
+void change(const QString& dir, const std::string& what) {
+    sql::Database database(dir);
+    run(database, what);
 }
 
 int runChild(const QString& dir, const std::string& what, long long n) {
@@ -115,6 +119,39 @@ protected:
         }
     }
 
+    // A write that fails inside the process rolls everything back, and the same tables, still open,
+    // then take the change whole.
+    void failedAtEveryWrite(const std::string& what) {
+        const QString dry = dir.file(QStringLiteral("dry-") + QString::fromStdString(what));
+        copyDir(dataDir, dry);
+        faults::resetCount();
+        change(dry, what);
+        const long long writes = faults::writes();
+        const Snapshot after = snapshot(dry);
+        for (long long n = 1; n <= writes; ++n) {
+            SCOPED_TRACE(what + " failed at write " + std::to_string(n));
+            const QString work = dir.file(QStringLiteral("fail-%1-%2").arg(QString::fromStdString(what)).arg(n));
+            copyDir(dataDir, work);
+            {
+                sql::Database database(work);
+                faults::resetCount();
+                faults::arm(n, faults::Mode::Fail);
+                bool failed = false;
+                try {
+                    run(database, what);
+                } catch (const std::exception&) {
+                    failed = true;
+                }
+                faults::disarm();
+                if (failed) {
+                    EXPECT_FALSE(QFileInfo::exists(QDir(work).filePath(QString::fromLatin1(dbf::journal::kFileName))));
+                    run(database, what);
+                }
+            }
+            EXPECT_EQ(snapshot(work), after);
+        }
+    }
+
     Snapshot before;
 };
 
@@ -124,6 +161,14 @@ TEST_F(SheetOpsCrash, DeleteKilledAtEveryWrite) {
 
 TEST_F(SheetOpsCrash, ConversionKilledAtEveryWrite) {
     killedAtEveryWrite("convert");
+}
+
+TEST_F(SheetOpsCrash, DeleteFailedAtEveryWrite) {
+    failedAtEveryWrite("delete");
+}
+
+TEST_F(SheetOpsCrash, ConversionFailedAtEveryWrite) {
+    failedAtEveryWrite("convert");
 }
 
 } // namespace
