@@ -145,6 +145,10 @@ constexpr Diagnozis kDiagnozisok[] = {{3, "bnofo"}, {5, "bnorov"}, {1, "bnoki"},
 
 } // namespace
 
+bool jelolt(std::string_view jeloles) {
+    return dbf::codec::trimmed(jeloles, dbf::FieldType::Character) == "*";
+}
+
 QString nev(const LapKulcs& kulcs) {
     return kulcs.idoszak + QLatin1Char(' ') + kulcs.sorsz + kulcs.resz.trimmed();
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <string_view>
 #include <vector>
 
 namespace sql {
@@ -34,6 +35,9 @@ struct Kuldemeny {
 // Reads every LAP row marked "*" and builds its records for `formak`; `idoszak` is the current period.
 // Throws sql::Error or dbf::Error when a query fails.
 Kuldemeny gyujt(sql::Database& db, const kuldformak::Formak& formak, const QString& idoszak);
+
+// The bytes of a LAP row's JELOLES field mark the sheet for dispatch.
+bool jelolt(std::string_view jeloles);
 
 // "2024.03 00012A": how a sheet is named in messages.
 QString nev(const LapKulcs& kulcs);

@@ -121,7 +121,7 @@ Elvart elvart(sql::Database& db, const kuldformak::Formak& formak) {
                        schema.require(u"BNOMELL"), schema.require(u"BNOELL")};
     for (uint32_t r = 1; r <= lap.recordCount(); ++r) {
         const dbf::RecordView rec = lap.record(r);
-        if (rec.deleted() || rec.text(jeloles).trimmed() != QLatin1String("*"))
+        if (rec.deleted() || !kuldadat::jelolt(rec.raw(jeloles)))
             continue;
         const LapKulcs k = lapKulcs(rec);
         const QString idoszak = QString(k.idoszak).remove(QLatin1Char('.'));

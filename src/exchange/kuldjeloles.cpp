@@ -1,5 +1,7 @@
 #include "exchange/kuldjeloles.h"
 
+#include "exchange/kuldadat.h"
+
 #include "dbf/error.h"
 #include "dbf/record.h"
 #include "dbf/table.h"
@@ -65,7 +67,7 @@ void jelol(sql::Database& db, const QString& idoszak, int lapokszama, const QDat
     std::vector<uint32_t> lapSorok, modSorok, rendSorok, vizitSorok;
     for (uint32_t r = 1; r <= lap.recordCount(); ++r) {
         const dbf::RecordView rec = lap.record(r);
-        if (rec.deleted() || rec.text(jeloles).trimmed() != QLatin1String("*"))
+        if (rec.deleted() || !kuldadat::jelolt(rec.raw(jeloles)))
             continue;
         lapSorok.push_back(r);
         const LapKulcs k = lapKulcs(rec);
