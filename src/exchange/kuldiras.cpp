@@ -9,6 +9,7 @@
 #include "sql/database.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <memory>
 
@@ -104,6 +105,12 @@ Iras ir(const kuldformak::Forma& forma, const QString& path, const std::vector<k
     try {
         table = forma.sablon.isEmpty() ? dbf::Table::create(path, forma.mezok) : dbf::Table::open(path);
         table->insertRecords(rekordok);
+        table.reset();
+        // On the disk before any sheet is marked as sent from it.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            return Iras::KeszitesHiba;
+        dbf::durable::sync(file.handle(), path);
     } catch (const dbf::Error&) {
         return Iras::KeszitesHiba;
     }

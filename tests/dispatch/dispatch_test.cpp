@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -80,6 +81,10 @@ struct LayoutCase {
     unsigned char fejDriver;
     bool oldFiles; // visit and diagnosis files made from field definitions
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.period;
+}
 
 class DispatchFiles : public DispatchTest, public ::testing::WithParamInterface<LayoutCase> {};
 
