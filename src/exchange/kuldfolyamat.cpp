@@ -10,6 +10,8 @@
 #include "common/messages.h"
 #include "data/context.h"
 #include "dbf/error.h"
+#include "dbf/record.h"
+#include "dbf/table.h"
 #include "sheetlogic/sqlhelp.h"
 #include "sql/database.h"
 
@@ -41,10 +43,18 @@ private:
     int m_done = 0;
 };
 
+// The sheets carrying a mark ("jeloles is not null"), counted on the rows themselves: a scan through SQL
+// would cost more with every year of sheets.
 std::optional<int> jeloltLapok(sql::Database& db) {
     return sqlhelp::guarded(std::optional<int>(), [&] {
-        sql::Query q(db, QStringLiteral("select count(sorsz) as szam from lap where jeloles is not null "));
-        return std::optional<int>(q.next() ? q.value(0).toInt() : 0);
+        const dbf::Table& lap = db.table(QStringLiteral("LAP"));
+        const int jeloles = lap.schema().require(u"JELOLES");
+        int n = 0;
+        for (uint32_t r = 1; r <= lap.recordCount(); ++r) {
+            const dbf::RecordView rec = lap.record(r);
+            n += !rec.deleted() && !rec.isBlank(jeloles);
+        }
+        return std::optional<int>(n);
     });
 }
 
