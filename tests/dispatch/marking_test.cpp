@@ -6,6 +6,7 @@
 #include "dbf/durable.h"
 #include "dbf/journal.h"
 #include "dbf/table.h"
+#include "exchange/kuldfolyamat.h"
 #include "exchange/kuldjeloles.h"
 
 #include <QDir>
@@ -137,6 +138,79 @@ TEST_F(MarkingFaults, FailedWriteRollsBack) {
         EXPECT_FALSE(QFileInfo::exists(QDir(work).filePath(QString::fromLatin1(dbf::journal::kFileName))));
         EXPECT_EQ(snapshot(work), failed ? before : after);
     }
+}
+
+// Answers every question with Igen (the e-report, so that no directory is asked for) and keeps what was
+// shown.
+class AlwaysYes final : public ui::Messenger {
+public:
+    void show(ui::Kind kind, const QString& text) override { shown.push_back({kind, text}); }
+    bool confirm(const QString& text) override {
+        shown.push_back({ui::Kind::Confirmation, text});
+        return true;
+    }
+    std::vector<ui::Message> shown;
+};
+
+Snapshot snapshot(sql::Database& db) {
+    Snapshot out;
+    for (const char* name : kTables) {
+        const dbf::Table& t = db.table(QString::fromLatin1(name));
+        std::vector<std::string> rows;
+        for (uint32_t r = 1; r <= t.recordCount(); ++r) {
+            const dbf::RecordView rec = t.record(r);
+            if (!rec.deleted())
+                rows.emplace_back(rec.data(), size_t(t.header().recordLength));
+        }
+        out.push_back(rows);
+    }
+    return out;
+}
+
+// A write that fails anywhere in the dispatch (a template, a file's records, the marking) is reported
+// with an error and leaves every sheet marked and unsent; a dispatch that reports success has marked
+// them all.
+TEST_F(DispatchTest, FailureAtAnyWriteIsReportedAndMarksNothing) {
+    const auto prepare = [this] {
+        usePeriod(QStringLiteral("2024.05"));
+        add({"2024.03", "00007", "", {10, 11}});
+        add({"2024.05", "00012", "A", {2, 4}});
+    };
+    prepare();
+    const Snapshot before = snapshot(*db);
+    long long writes = 0;
+    Snapshot after;
+    {
+        AlwaysYes yes;
+        ui::Installed<ui::Messenger> answering(yes);
+        faults::resetCount();
+        ASSERT_TRUE(kuldes::kuld(ctx, host));
+        writes = faults::writes();
+        after = snapshot(*db);
+    }
+    ASSERT_GT(writes, 6);
+    const QStringList failures = {s("Hiba az állomány elkészítésében!"), s("Hiba az állomány készítésében!"),
+                                  s("Hiba a lefutásban!")};
+    int failed = 0;
+    for (long long n = 1; n <= writes; ++n) {
+        SCOPED_TRACE("failure at write " + std::to_string(n));
+        TearDown();
+        SetUp();
+        prepare();
+        AlwaysYes yes;
+        ui::Installed<ui::Messenger> answering(yes);
+        faults::resetCount();
+        faults::arm(n, faults::Mode::Fail);
+        const bool sent = kuldes::kuld(ctx, host);
+        faults::disarm();
+        bool errorShown = false;
+        for (const ui::Message& m : yes.shown)
+            errorShown |= m.kind == ui::Kind::Error && failures.contains(m.text);
+        EXPECT_EQ(errorShown, !sent);
+        EXPECT_EQ(snapshot(*db), sent ? after : before);
+        failed += !sent;
+    }
+    EXPECT_EQ(failed, writes);
 }
 
 } // namespace
