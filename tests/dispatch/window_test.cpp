@@ -1,0 +1,56 @@
+// The dispatch started from a sheets window: the texts reach the main window's status panel, a progress
+// bar stands beside it while the work runs, and the sheets window closes at the end.
+
+#include "fixture.h"
+
+#include "app/widgettest.h"
+#include "exchange/kuldes.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace dispatchtest;
+
+TEST_F(DispatchTest, FromTheSheetsWindow) {
+    widgettest::application();
+    QMainWindow main;
+    auto* panel = new QLabel(main.statusBar());
+    panel->setObjectName(QStringLiteral("Panel0"));
+    main.statusBar()->addPermanentWidget(panel);
+    main.show();
+    QDialog lapok(&main);
+    lapok.show();
+    add({"2024.03", "00001"});
+
+    bool barSeen = false;
+    struct Watch final : ui::Messenger {
+        QMainWindow* main;
+        bool* seen;
+        ui::Messenger* inner;
+        void show(ui::Kind kind, const QString& text) override {
+            auto* bar = main->statusBar()->findChild<QProgressBar*>(QStringLiteral("kuldHaladas"));
+            *seen = *seen || (bar && bar->isVisible());
+            inner->show(kind, text);
+        }
+        bool confirm(const QString& text) override { return inner->confirm(text); }
+    } watch;
+    watch.main = &main;
+    watch.seen = &barSeen;
+    watch.inner = &messages;
+    ui::Installed<ui::Messenger> watching(watch);
+
+    messages.answer({true, true});
+    EXPECT_TRUE(kuldes::kuldClick(ctx, &lapok));
+    EXPECT_TRUE(barSeen);
+    EXPECT_EQ(panel->text(), s("Adatküldés befejeződött!"));
+    EXPECT_FALSE(lapok.isVisible());
+    EXPECT_EQ(main.statusBar()->findChild<QProgressBar*>(QStringLiteral("kuldHaladas")), nullptr);
+}
+
+} // namespace
