@@ -64,6 +64,7 @@ void SheetTest::usePeriod(const QString& period) {
     ctx.mIdoszak = period;
     // Today: the 20th of the month after the period, when sheets of the period are still entered.
     const QDate first(period.left(4).toInt(), period.mid(5, 2).toInt(), 1);
+    today.reset(); // the old guard restores the date it replaced, so it goes before the new one is made
     today = std::make_unique<appclock::FixedToday>(first.addMonths(1).addDays(19));
 }
 
