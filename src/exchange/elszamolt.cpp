@@ -96,7 +96,8 @@ FundData readFund(const QStringList& copies, const QString& period) {
         // A file without rows holds no accounted sheet either.
         d.noSheet = first;
     }
-    const auto ruk = fundfile::open(copies[3], {{"IDOSZAK", Kind::Text}, {"ALAPDIJ", Kind::Number}, {"ELOLEG", Kind::Number}});
+    const auto ruk =
+        fundfile::open(copies[3], {{"IDOSZAK", Kind::Text}, {"ALAPDIJ", Kind::Number}, {"ELOLEG", Kind::Number}});
     for (uint32_t r = 1; r <= ruk->recordCount(); ++r) {
         const dbf::RecordView row = ruk->record(r);
         if (row.deleted())
@@ -145,9 +146,9 @@ void setPaymentStates(sql::Database& db, dbf::Table& lap, const QString& period)
             state = QStringLiteral(" ");
         else
             continue; // more visits accounted than recorded: left as it was
-        const auto rows = sheetRows(lap, QStringLiteral("Lap3"), q.value(QStringLiteral("idoszak")).toString(),
-                                    q.value(QStringLiteral("sorsz")).toString(),
-                                    q.value(QStringLiteral("resz")).toString());
+        const auto rows =
+            sheetRows(lap, QStringLiteral("Lap3"), q.value(QStringLiteral("idoszak")).toString(),
+                      q.value(QStringLiteral("sorsz")).toString(), q.value(QStringLiteral("resz")).toString());
         if (!rows.empty())
             lap.updateRecord(rows.front(), {{allapot, state}});
     }
@@ -190,7 +191,8 @@ void ElszmolsilapokbeolvassaRUKtl(Context& ctx, Host& host) {
     }
     QStringList sources;
     for (const char* prefix : {"Ma", "Mb", "Mc", "Ruk"}) {
-        const QString found = backup::findNoCase(choice.directory, QLatin1String(prefix) + intkod + QStringLiteral(".dbf"));
+        const QString found =
+            backup::findNoCase(choice.directory, QLatin1String(prefix) + intkod + QStringLiteral(".dbf"));
         if (found.isEmpty()) {
             ui::error(QStringLiteral("Nincs a megadott helyen beolvasandó állomány !!\r") + kClosing);
             return;

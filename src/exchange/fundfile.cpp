@@ -68,8 +68,7 @@ std::unique_ptr<dbf::Table> open(const QString& path, const std::vector<Need>& n
         if (i < 0)
             throw BadFile(QStringLiteral("A(z) %1 állományban nincs %2 mező").arg(name, field));
         if (!usable(table->schema().at(i).type, need.kind))
-            throw BadFile(
-                QStringLiteral("A(z) %1 állomány %2 mezője nem %3").arg(name, field, typeName(need.kind)));
+            throw BadFile(QStringLiteral("A(z) %1 állomány %2 mezője nem %3").arg(name, field, typeName(need.kind)));
     }
     return table;
 }

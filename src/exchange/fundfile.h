@@ -4,9 +4,9 @@
 
 #include <QString>
 #include <QStringList>
-#include <vector>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace dbf {
 class Table;

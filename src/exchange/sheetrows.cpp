@@ -10,8 +10,8 @@ std::vector<uint32_t> sheetRows(const dbf::Table& table, const QString& tag, con
                                 const QString& sorsz, const QString& resz) {
     const QString space = QStringLiteral(" ");
     if (table.tagExpression(tag)) {
-        const QString key =
-            kozos::jobbratolt(idoszak, 7, space) + kozos::jobbratolt(sorsz, 5, space) + kozos::jobbratolt(resz, 1, space);
+        const QString key = kozos::jobbratolt(idoszak, 7, space) + kozos::jobbratolt(sorsz, 5, space) +
+                            kozos::jobbratolt(resz, 1, space);
         return table.seekAll(tag, dbf::cp852::encode(key));
     }
     const int fi = table.requireField(u"IDOSZAK");

@@ -36,7 +36,7 @@ using fundfile::Kind;
 
 const QString kClosing = QStringLiteral("A teljes adatállomány beolvasása megszakadt!!");
 const QString kFirstPeriod = QStringLiteral("200502"); // the first period of the current sheet layout
-constexpr size_t kChunk = 20000;                         // rows written with one write
+constexpr size_t kChunk = 20000;                       // rows written with one write
 
 const char* const kSheetTables[] = {"Lap.dbf", "Elrend.dbf", "Lapb.dbf"};
 
@@ -99,9 +99,8 @@ public:
             if (row.deleted() || fundfile::text(row, m_idoszak) < kFirstPeriod)
                 continue;
             const Key k = key(row, r);
-            keys.emplace_back((k.per + k.sorsz + (k.resz.isEmpty() ? QStringLiteral(" ") : k.resz)).toStdString() +
-                                  extra(row),
-                              r);
+            keys.emplace_back(
+                (k.per + k.sorsz + (k.resz.isEmpty() ? QStringLiteral(" ") : k.resz)).toStdString() + extra(row), r);
         }
         std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<uint32_t> out;
@@ -151,8 +150,8 @@ public:
             // A value our field cannot hold (the engine's message names the field) is the file's fault; a
             // failed write is ours.
             if (e.message().contains(QStringLiteral("mező")))
-                throw fundfile::BadFile(QStringLiteral("A(z) %1 állomány egy értéke nem fér el: %2")
-                                            .arg(m_source, e.message()));
+                throw fundfile::BadFile(
+                    QStringLiteral("A(z) %1 állomány egy értéke nem fér el: %2").arg(m_source, e.message()));
             throw;
         }
         m_rows.clear();
@@ -189,16 +188,14 @@ bool expectedEntries(const QStringList& names, const QString& intkod) {
 
 Rebuilt rebuild(const QString& aa, const QString& ab, const QString& ac, const QString& outDir,
                 const std::function<void(int, int)>& progress) {
-    FundFile sheets(aa, {{"ZUFKOD", Kind::Text},   {"FINKOD", Kind::Text},   {"SORSZAM", Kind::Text},
-                         {"RESZ", Kind::Text},     {"IDOSZAK", Kind::Text},  {"TAJ", Kind::Text},
-                         {"KOZIGKOD", Kind::Text}, {"TEVKODOK", Kind::Text}, {"TERPOT", Kind::Text},
-                         {"ELBOCS", Kind::Date},   {"APNAP", Kind::Text},    {"ORVOSKOD", Kind::Text},
-                         {"ORVTIP", Kind::Text},   {"ELSZVIZ", Kind::Text},  {"ELSZAM", Kind::Text},
-                         {"LEZDAT", Kind::Date},   {"AZTIP", Kind::Text},    {"TERKAT", Kind::Text},
-                         {"ALLAMP", Kind::Text},   {"OVIZITDB", Kind::Text}, {"ALLAPOT", Kind::Text},
-                         {"JORVKOD", Kind::Text},  {"ELREND", Kind::Date},   {"SZAKVET", Kind::Date},
-                         {"GYAK", Kind::Text},     {"ELVIZDB", Kind::Text},  {"ENGSZAM", Kind::Text},
-                         {"ENGDAT", Kind::Date}});
+    FundFile sheets(
+        aa, {{"ZUFKOD", Kind::Text},  {"FINKOD", Kind::Text},  {"SORSZAM", Kind::Text},  {"RESZ", Kind::Text},
+             {"IDOSZAK", Kind::Text}, {"TAJ", Kind::Text},     {"KOZIGKOD", Kind::Text}, {"TEVKODOK", Kind::Text},
+             {"TERPOT", Kind::Text},  {"ELBOCS", Kind::Date},  {"APNAP", Kind::Text},    {"ORVOSKOD", Kind::Text},
+             {"ORVTIP", Kind::Text},  {"ELSZVIZ", Kind::Text}, {"ELSZAM", Kind::Text},   {"LEZDAT", Kind::Date},
+             {"AZTIP", Kind::Text},   {"TERKAT", Kind::Text},  {"ALLAMP", Kind::Text},   {"OVIZITDB", Kind::Text},
+             {"ALLAPOT", Kind::Text}, {"JORVKOD", Kind::Text}, {"ELREND", Kind::Date},   {"SZAKVET", Kind::Date},
+             {"GYAK", Kind::Text},    {"ELVIZDB", Kind::Text}, {"ENGSZAM", Kind::Text},  {"ENGDAT", Kind::Date}});
     FundFile visits(ab, {{"ZUFKOD", Kind::Text},
                          {"FINKOD", Kind::Text},
                          {"SORSZAM", Kind::Text},
@@ -227,8 +224,7 @@ Rebuilt rebuild(const QString& aa, const QString& ab, const QString& ac, const Q
 
     Rebuilt result;
     const dbf::Table& aaTable = sheets.table();
-    if (sheetRows.empty() ||
-        fundfile::text(aaTable.record(sheetRows.front()), sheets.field("ZUFKOD")).isEmpty()) {
+    if (sheetRows.empty() || fundfile::text(aaTable.record(sheetRows.front()), sheets.field("ZUFKOD")).isEmpty()) {
         result.noSheet = true;
         return result;
     }
@@ -261,12 +257,12 @@ Rebuilt rebuild(const QString& aa, const QString& ab, const QString& ac, const Q
         const int f = sheets.field("ZUFKOD"), fFinkod = sheets.field("FINKOD"), fTaj = sheets.field("TAJ"),
                   fKozig = sheets.field("KOZIGKOD"), fTev = sheets.field("TEVKODOK"), fTerpot = sheets.field("TERPOT"),
                   fElbocs = sheets.field("ELBOCS"), fApnap = sheets.field("APNAP"), fOrvos = sheets.field("ORVOSKOD"),
-                  fOrvtip = sheets.field("ORVTIP"), fElszviz = sheets.field("ELSZVIZ"), fElszam = sheets.field("ELSZAM"),
-                  fLezdat = sheets.field("LEZDAT"), fAztip = sheets.field("AZTIP"), fTerkat = sheets.field("TERKAT"),
-                  fAllamp = sheets.field("ALLAMP"), fOviz = sheets.field("OVIZITDB"), fAllapot = sheets.field("ALLAPOT"),
-                  fJorv = sheets.field("JORVKOD"), fElrend = sheets.field("ELREND"), fSzakvet = sheets.field("SZAKVET"),
-                  fGyak = sheets.field("GYAK"), fElviz = sheets.field("ELVIZDB"), fEngszam = sheets.field("ENGSZAM"),
-                  fEngdat = sheets.field("ENGDAT");
+                  fOrvtip = sheets.field("ORVTIP"), fElszviz = sheets.field("ELSZVIZ"),
+                  fElszam = sheets.field("ELSZAM"), fLezdat = sheets.field("LEZDAT"), fAztip = sheets.field("AZTIP"),
+                  fTerkat = sheets.field("TERKAT"), fAllamp = sheets.field("ALLAMP"), fOviz = sheets.field("OVIZITDB"),
+                  fAllapot = sheets.field("ALLAPOT"), fJorv = sheets.field("JORVKOD"), fElrend = sheets.field("ELREND"),
+                  fSzakvet = sheets.field("SZAKVET"), fGyak = sheets.field("GYAK"), fElviz = sheets.field("ELVIZDB"),
+                  fEngszam = sheets.field("ENGSZAM"), fEngdat = sheets.field("ENGDAT");
         for (size_t i = 0; i < sheetRows.size(); ++i) {
             const dbf::RecordView a = aaTable.record(sheetRows[i]);
             const FundFile::Key k = sheets.key(a, sheetRows[i]);
@@ -298,8 +294,8 @@ Rebuilt rebuild(const QString& aa, const QString& ab, const QString& ac, const Q
             const QString state = fundfile::text(a, fAllapot);
             row[L("ALLAPOT")] = state == u"u" ? paid : state;
             row[L("ELKULDVE")] = sent;
-            episodes.push_back({k.sorsz, !k.resz.isEmpty(), k.per.startsWith(year + u'.'),
-                                qlonglong(fundfile::number(a, fOviz))});
+            episodes.push_back(
+                {k.sorsz, !k.resz.isEmpty(), k.per.startsWith(year + u'.'), qlonglong(fundfile::number(a, fOviz))});
             recnoOf.try_emplace(k.per + k.sorsz + k.resz, uint32_t(i + 1));
             lap.add(std::move(row));
 
@@ -477,9 +473,8 @@ void Teljesadatllomnybeolvassa(Context& ctx, Host& host) {
     try {
         if (!QDir().mkpath(staged))
             throw dbf::Error(staged);
-        rebuilt = rebuild(files[0], files[1], files[2], staged, [&](int done, int total) {
-            host.progress(done, total);
-        });
+        rebuilt =
+            rebuild(files[0], files[1], files[2], staged, [&](int done, int total) { host.progress(done, total); });
     } catch (const fundfile::BadFile& e) {
         host.progress(0, 0);
         ui::error(fundfile::badFileMessage(e.reason(), kClosing));
