@@ -157,7 +157,7 @@ TEST_P(AccountedSheetsRefused, LeavesEveryTableAsItWas) {
     const QString last = home.messages.texts().last();
     EXPECT_TRUE(last.contains(QString::fromUtf8(GetParam().message))) << last.toStdString();
     EXPECT_FALSE(home.messages.texts().contains(kDone));
-    EXPECT_EQ(importtest::dataBytes(home.data()), before);
+    EXPECT_EQ(importtest::changedFiles(before, importtest::dataBytes(home.data())), QStringList());
     EXPECT_EQ(tempFiles(), tempBefore); // the copies are gone, the user's own files stay
 }
 
@@ -230,7 +230,8 @@ TEST_F(AccountedSheets, AFailedWriteChangesNothing) {
         faults::disarm();
         finished = home.messages.texts().last() == kDone;
         if (!finished) {
-            ASSERT_EQ(importtest::dataBytes(home.data()), before) << "failure at write " << at;
+            ASSERT_EQ(importtest::changedFiles(before, importtest::dataBytes(home.data())), QStringList())
+                << "failure at write " << at;
         }
     }
     EXPECT_TRUE(finished);

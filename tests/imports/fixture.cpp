@@ -21,6 +21,20 @@ std::map<QString, QByteArray> dataBytes(const QString& dataDir) {
     return out;
 }
 
+QStringList changedFiles(const std::map<QString, QByteArray>& before, const std::map<QString, QByteArray>& after) {
+    QStringList out;
+    for (const auto& [name, bytes] : before) {
+        const auto it = after.find(name);
+        if (it == after.end() || it->second != bytes)
+            out << name;
+    }
+    for (const auto& [name, bytes] : after) {
+        if (!before.count(name))
+            out << name;
+    }
+    return out;
+}
+
 void RecordingHost::progress(int done, int total) {
     if (total > 0) {
         ++progressSteps;

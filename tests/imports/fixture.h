@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <map>
 #include <utility>
@@ -15,6 +16,8 @@ namespace importtest {
 
 // Every byte of every file of the Data directory (tables and index files), by lower-case name.
 std::map<QString, QByteArray> dataBytes(const QString& dataDir);
+// The names of the files added, removed or changed between two such snapshots.
+QStringList changedFiles(const std::map<QString, QByteArray>& before, const std::map<QString, QByteArray>& after);
 
 class RecordingHost final : public beolv::Host {
 public:
