@@ -45,6 +45,10 @@ public:
     void Indexels1Click();
     void Ments1Click();
     void Visszatlts1Click();
+    void ElszmolsilapokbeolvassaRUKtl1Click();
+    void SzerzdsekbeolvassaRUKtl1Click();
+    void Teljesadatllomnybeolvassa1Click();
+    void Ejelentshezlistamegtekints1Click();
     void Elszmolsiidszakbellts1Click();
     void Jelszmdosts1Click();
     void Nvjegy1Click();
