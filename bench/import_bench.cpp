@@ -99,8 +99,12 @@ void writeFundArchive(Home& h) {
     auto ac = dbf::Table::create(out.filePath(QStringLiteral("AC") + k + QStringLiteral(".DBF")),
                                  {N("SORSZAM", 5), C("RESZ", 1), C("IDOSZAK", 6), N("BNOTIP", 1), C("BNOKOD", 5)});
     std::vector<std::vector<QVariant>> rows, diagnoses;
-    const auto t = [&](const dbf::RecordView& r, const char* f) { return r.text(lap.requireField(QString::fromLatin1(f))); };
-    const auto v = [&](const dbf::RecordView& r, const char* f) { return r.value(lap.requireField(QString::fromLatin1(f))); };
+    const auto t = [&](const dbf::RecordView& r, const char* f) {
+        return r.text(lap.requireField(QString::fromLatin1(f)));
+    };
+    const auto v = [&](const dbf::RecordView& r, const char* f) {
+        return r.value(lap.requireField(QString::fromLatin1(f)));
+    };
     const int li = lap.requireField(u"IDOSZAK"), ls = lap.requireField(u"SORSZ"), lr = lap.requireField(u"RESZ");
     for (uint32_t r = 1; r <= lap.recordCount(); ++r) {
         const dbf::RecordView s = lap.record(r);
