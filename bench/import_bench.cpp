@@ -92,9 +92,9 @@ void writeFundArchive(Home& h) {
     auto aa = dbf::Table::create(
         out.filePath(QStringLiteral("AA") + k + QStringLiteral(".DBF")),
         {C("ZUFKOD", 4),   C("FINKOD", 9),    N("SORSZAM", 5), C("RESZ", 1),    C("IDOSZAK", 6), N("TAJ", 9),
-         C("KOZIGKOD", 7), C("TEVKODOK", 34), N("TERPOT", 1),  D("ELBOCS"),     N("APNAP", 3),   N("ORVOSKOD", 6),
+         C("KOZIGKOD", 7), C("TEVKODOK", 34), N("TERPOT", 1),  D("ELBOCS"),     N("APNAP", 3),   N("ORVOSKOD", 5),
          N("ORVTIP", 1),   N("ELSZVIZ", 3),   N("ELSZAM", 3),  D("LEZDAT"),     C("AZTIP", 1),   C("TERKAT", 2),
-         C("ALLAMP", 3),   N("OVIZITDB", 2),  C("ALLAPOT", 1), N("JORVKOD", 6), D("ELREND"),     D("SZAKVET"),
+         C("ALLAMP", 3),   N("OVIZITDB", 2),  C("ALLAPOT", 1), N("JORVKOD", 5), D("ELREND"),     D("SZAKVET"),
          C("GYAK", 15),    N("ELVIZDB", 3),   N("ENGSZAM", 4), D("ENGDAT")});
     auto ac = dbf::Table::create(out.filePath(QStringLiteral("AC") + k + QStringLiteral(".DBF")),
                                  {N("SORSZAM", 5), C("RESZ", 1), C("IDOSZAK", 6), N("BNOTIP", 1), C("BNOKOD", 5)});
