@@ -272,7 +272,7 @@ TEST_F(StartupTest, MenuCaptionsHintsAndStates) {
         {"Maradvnyok1", "&Maradványok", "Maradványok kezelése", true, true},
         {"Elszmolsilapokrgztse1", "&Elszámolási lapok rögzítése", "Elszámolási lapok rögzítése", false, true},
         {"Felbonts1", "&Felbontás", "Felbontás beállítása", false, false},
-        {"Ejelentshezlistamegtekints1", "E-&jelentéshez lista megtekintés", "", true, false},
+        {"Ejelentshezlistamegtekints1", "E-&jelentéshez lista megtekintés", "", false, false},
         {"Dolgozkteljestettvizitei1", "&Dolgozók teljesített vizitei",
          "Dolgozók teljesített viziteinek nyomtatása adott hónapban", false, true},
         {"Indexels1", "&Indexelés", "Indexelés", true, true},
