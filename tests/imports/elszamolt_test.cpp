@@ -5,10 +5,15 @@
 #include "dbf/table.h"
 #include "exchange/elszamolt.h"
 
+#include "data/tableset.h"
+#include "dbf/journal.h"
+
 #include <QDir>
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -235,6 +240,65 @@ TEST_F(AccountedSheets, AFailedWriteChangesNothing) {
         }
     }
     EXPECT_TRUE(finished);
+    EXPECT_EQ(state("90001"), kPaid);
+}
+
+// The values the reading changes, in one text: all old or all new after a crash, never a mixture.
+QString written(importtest::Home& home) {
+    QStringList out;
+    dbf::Table& lap = home.db->table(QStringLiteral("LAP"));
+    dbf::Table& lapb = home.db->table(QStringLiteral("LAPB"));
+    for (const Sheet& s : kSheets) {
+        lap.locate(QStringLiteral("IDOSZAK;SORSZ;RESZ"),
+                   {QStringLiteral("2016.03"), QString::fromLatin1(s.sorsz), QString::fromLatin1(s.resz)});
+        out << lap.text(u"ALLAPOT");
+        for (int d = 1; d <= s.visits; ++d) {
+            lapb.locate(QStringLiteral("IDOSZAK;SORSZ;APDATUM"),
+                        {QStringLiteral("2016.03"), QString::fromLatin1(s.sorsz), QDate(2016, 3, d)});
+            out << lapb.text(u"ELIDO");
+        }
+    }
+    dbf::Table& zaras = home.db->table(QStringLiteral("ZARAS"));
+    zaras.locate(QStringLiteral("IDOSZAK"), {QStringLiteral("2016.03")});
+    out << zaras.text(u"ALAPDIJ") << zaras.text(u"RUKKULD");
+    return out.join(u'|');
+}
+
+// A process killed at any write of the reading leaves, once the journal is rolled back at the next
+// open, the tables as they were; only a reading that got through leaves them all changed.
+TEST_F(AccountedSheets, ACrashAtAnyWriteLeavesAllOrNothing) {
+    namespace faults = dbf::durable::faults;
+    writeFund();
+    const QString before = written(home);
+    bool finished = false;
+    for (long long at = 1; at < 400 && !finished; ++at) {
+        home.messages.answer(true);
+        home.choose();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            faults::resetCount();
+            faults::arm(at, faults::Mode::Crash);
+            beolv::ElszmolsilapokbeolvassaRUKtl(home.ctx, home.importHost);
+            ::_exit(home.messages.texts().last() == kDone ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        const int code = WEXITSTATUS(status);
+        ASSERT_TRUE(code == 0 || code == faults::kCrashExitCode) << "write " << at << ": exit " << code;
+        finished = code == 0;
+        // The parent's table objects are stale: the files are opened anew, as at the next start.
+        home.db.reset();
+        dbf::recoverJournal(home.data());
+        home.db = std::make_unique<sql::Database>(home.data());
+        home.ctx.db = home.db.get();
+        tableset::openAll(*home.db);
+        if (!finished) {
+            ASSERT_EQ(written(home), before) << "crash at write " << at;
+        }
+    }
+    ASSERT_TRUE(finished);
+    EXPECT_NE(written(home), before);
     EXPECT_EQ(state("90001"), kPaid);
 }
 
