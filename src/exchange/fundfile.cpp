@@ -98,12 +98,14 @@ double number(const dbf::RecordView& row, int field) {
 }
 
 QString period(const dbf::RecordView& row, int field) {
+    // Read for every row of twenty years: digits checked by hand rather than by a pattern.
     const QString t = text(row, field);
-    static const QRegularExpression valid(QStringLiteral("^(\\d{4})(0[1-9]|1[0-2])$"));
-    const auto m = valid.match(t);
-    if (!m.hasMatch())
+    if (t.size() != 6 || !allDigits(t))
         return {};
-    return m.captured(1) + u'.' + m.captured(2);
+    const int month = t.mid(4).toInt();
+    if (month < 1 || month > 12)
+        return {};
+    return t.left(4) + u'.' + t.mid(4);
 }
 
 QString sorsz(const dbf::RecordView& row, int field) {

@@ -242,6 +242,21 @@ Rebuilt rebuild(const QString& aa, const QString& ab, const QString& ac, const Q
 
     // --- sheets and their orders
     const Layout L("LAP"), E("ELREND"), B("LAPB");
+    // Field positions looked up once, not for every row.
+    const size_t lAllamp = L("ALLAMP"), lAllapot = L("ALLAPOT"), lApnap = L("APNAP"), lAztip = L("AZTIP"),
+                 lElb = L("ELB"), lElkuldve = L("ELKULDVE"), lElszam = L("ELSZAM"), lElszviz = L("ELSZVIZ"),
+                 lFinkod = L("FINKOD"), lIdoszak = L("IDOSZAK"), lIntkod = L("INTKOD"), lKozigkod = L("KOZIGKOD"),
+                 lLezdat = L("LEZDAT"), lOrvoskod = L("ORVOSKOD"), lOrvtip = L("ORVTIP"), lResz = L("RESZ"),
+                 lSorsz = L("SORSZ"), lSzviz = L("SZVIZ"), lTaj = L("TAJ"), lTerkat = L("TERKAT"),
+                 lTevkodok = L("TEVKODOK"), lTpotl = L("TPOTL");
+    const size_t eElkuldve = E("ELKULDVE"), eElrend = E("ELREND"), eElvizdb = E("ELVIZDB"), eEngdat = E("ENGDAT"),
+                 eEngszam = E("ENGSZAM"), eFinkod = E("FINKOD"), eGyak = E("GYAK"), eIdoszak = E("IDOSZAK"),
+                 eIntkod = E("INTKOD"), eJorvkod = E("JORVKOD"), eResz = E("RESZ"), eSorsz = E("SORSZ"),
+                 eSzakvet = E("SZAKVET");
+    const size_t bApdatum = B("APDATUM"), bAptaj = B("APTAJ"), bElido = B("ELIDO"), bElkuldve = B("ELKULDVE"),
+                 bElltip = B("ELLTIP"), bFinkod = B("FINKOD"), bIdoszak = B("IDOSZAK"), bIntkod = B("INTKOD"),
+                 bOnkep = B("ONKEP"), bResz = B("RESZ"), bSorsz = B("SORSZ"), bTevkod = B("TEVKOD"),
+                 bVizitdb = B("VIZITDB");
     Writer lap(QDir(outDir).filePath(QStringLiteral("Lap.dbf")), L, QFileInfo(aa).fileName());
     Writer elrend(QDir(outDir).filePath(QStringLiteral("Elrend.dbf")), E, QFileInfo(aa).fileName());
     const QString paid(QChar(0x171)); // "ű"
@@ -268,53 +283,53 @@ Rebuilt rebuild(const QString& aa, const QString& ab, const QString& ac, const Q
             const FundFile::Key k = sheets.key(a, sheetRows[i]);
             const QString sent = sentValue(k.per);
             auto row = L.blank();
-            row[L("IDOSZAK")] = k.per;
-            row[L("INTKOD")] = textValue(a, f);
-            row[L("FINKOD")] = textValue(a, fFinkod);
-            row[L("SORSZ")] = k.sorsz;
-            row[L("RESZ")] = k.resz;
-            row[L("TAJ")] = fundfile::taj(a, fTaj);
-            row[L("KOZIGKOD")] = textValue(a, fKozig);
-            row[L("TEVKODOK")] = textValue(a, fTev);
-            row[L("TPOTL")] = fundfile::text(a, fTerpot) == u"1" ? QStringLiteral("N") : QStringLiteral("I");
-            row[L("ELB")] = dateValue(a, fElbocs);
-            row[L("APNAP")] = textValue(a, fApnap);
-            row[L("ORVOSKOD")] = fundfile::code(a, fOrvos);
+            row[lIdoszak] = k.per;
+            row[lIntkod] = textValue(a, f);
+            row[lFinkod] = textValue(a, fFinkod);
+            row[lSorsz] = k.sorsz;
+            row[lResz] = k.resz;
+            row[lTaj] = fundfile::taj(a, fTaj);
+            row[lKozigkod] = textValue(a, fKozig);
+            row[lTevkodok] = textValue(a, fTev);
+            row[lTpotl] = fundfile::text(a, fTerpot) == u"1" ? QStringLiteral("N") : QStringLiteral("I");
+            row[lElb] = dateValue(a, fElbocs);
+            row[lApnap] = textValue(a, fApnap);
+            row[lOrvoskod] = fundfile::code(a, fOrvos);
             if (k.per > QLatin1String("2024.04")) {
                 const QString t = fundfile::text(a, fOrvtip);
-                row[L("ORVTIP")] = t.isEmpty() ? QStringLiteral("1") : t;
+                row[lOrvtip] = t.isEmpty() ? QStringLiteral("1") : t;
             }
-            row[L("ELSZVIZ")] = textValue(a, fElszviz);
-            row[L("ELSZAM")] = textValue(a, fElszam);
-            row[L("LEZDAT")] = dateValue(a, fLezdat);
-            row[L("AZTIP")] = textValue(a, fAztip);
-            row[L("TERKAT")] = textValue(a, fTerkat);
-            row[L("ALLAMP")] = textValue(a, fAllamp);
-            row[L("SZVIZ")] = textValue(a, fOviz);
+            row[lElszviz] = textValue(a, fElszviz);
+            row[lElszam] = textValue(a, fElszam);
+            row[lLezdat] = dateValue(a, fLezdat);
+            row[lAztip] = textValue(a, fAztip);
+            row[lTerkat] = textValue(a, fTerkat);
+            row[lAllamp] = textValue(a, fAllamp);
+            row[lSzviz] = textValue(a, fOviz);
             const QString state = fundfile::text(a, fAllapot);
-            row[L("ALLAPOT")] = state == u"u" ? paid : state;
-            row[L("ELKULDVE")] = sent;
+            row[lAllapot] = state == u"u" ? paid : state;
+            row[lElkuldve] = sent;
             episodes.push_back(
                 {k.sorsz, !k.resz.isEmpty(), k.per.startsWith(year + u'.'), qlonglong(fundfile::number(a, fOviz))});
             recnoOf.try_emplace(k.per + k.sorsz + k.resz, uint32_t(i + 1));
             lap.add(std::move(row));
 
             auto order = E.blank();
-            order[E("IDOSZAK")] = k.per;
-            order[E("INTKOD")] = textValue(a, f);
-            order[E("FINKOD")] = textValue(a, fFinkod);
-            order[E("SORSZ")] = k.sorsz;
-            order[E("RESZ")] = k.resz;
+            order[eIdoszak] = k.per;
+            order[eIntkod] = textValue(a, f);
+            order[eFinkod] = textValue(a, fFinkod);
+            order[eSorsz] = k.sorsz;
+            order[eResz] = k.resz;
             const QString jorv = fundfile::code(a, fJorv);
             if (!jorv.isEmpty() && !zeros(jorv))
-                order[E("JORVKOD")] = jorv;
-            order[E("ELREND")] = dateValue(a, fElrend);
-            order[E("SZAKVET")] = dateValue(a, fSzakvet);
-            order[E("GYAK")] = textValue(a, fGyak);
-            order[E("ELVIZDB")] = textValue(a, fElviz);
-            order[E("ENGSZAM")] = textValue(a, fEngszam);
-            order[E("ENGDAT")] = dateValue(a, fEngdat);
-            order[E("ELKULDVE")] = sent;
+                order[eJorvkod] = jorv;
+            order[eElrend] = dateValue(a, fElrend);
+            order[eSzakvet] = dateValue(a, fSzakvet);
+            order[eGyak] = textValue(a, fGyak);
+            order[eElvizdb] = textValue(a, fElviz);
+            order[eEngszam] = textValue(a, fEngszam);
+            order[eEngdat] = dateValue(a, fEngdat);
+            order[eElkuldve] = sent;
             elrend.add(std::move(order));
             step(i);
         }
@@ -376,19 +391,19 @@ Rebuilt rebuild(const QString& aa, const QString& ab, const QString& ac, const Q
             const dbf::RecordView b = abTable.record(visitRows[i]);
             const FundFile::Key k = visits.key(b, visitRows[i]);
             auto row = B.blank();
-            row[B("IDOSZAK")] = k.per;
-            row[B("INTKOD")] = textValue(b, f);
-            row[B("FINKOD")] = textValue(b, fFinkod);
-            row[B("SORSZ")] = k.sorsz;
-            row[B("RESZ")] = k.resz;
-            row[B("TEVKOD")] = textValue(b, fTevkod);
-            row[B("ELLTIP")] = textValue(b, fElltip);
-            row[B("ONKEP")] = textValue(b, fOnkep);
-            row[B("APDATUM")] = dateValue(b, datumtol);
-            row[B("APTAJ")] = fundfile::taj(b, fAptaj);
-            row[B("VIZITDB")] = textValue(b, fVizit);
-            row[B("ELIDO")] = textValue(b, fElszido);
-            row[B("ELKULDVE")] = sentValue(k.per);
+            row[bIdoszak] = k.per;
+            row[bIntkod] = textValue(b, f);
+            row[bFinkod] = textValue(b, fFinkod);
+            row[bSorsz] = k.sorsz;
+            row[bResz] = k.resz;
+            row[bTevkod] = textValue(b, fTevkod);
+            row[bElltip] = textValue(b, fElltip);
+            row[bOnkep] = textValue(b, fOnkep);
+            row[bApdatum] = dateValue(b, datumtol);
+            row[bAptaj] = fundfile::taj(b, fAptaj);
+            row[bVizitdb] = textValue(b, fVizit);
+            row[bElido] = textValue(b, fElszido);
+            row[bElkuldve] = sentValue(k.per);
             lapb.add(std::move(row));
             step(i);
         }
