@@ -72,7 +72,7 @@ Tszweb::Tszweb(const QString& settingsFile, QWidget* parent) : QDialog(parent), 
     m_wb1 = new QLabel(this);
     m_wb1->setObjectName(QStringLiteral("WB1"));
     m_wb1->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_wb1->setMinimumWidth(420);
+    m_wb1->setMinimumWidth(480); // the caption fits in the title bar
     m_wb1->setWordWrap(true);
     layout->addWidget(m_wb1, 1);
     auto* close = new QPushButton(QStringLiteral("&Bezárás"), this);
