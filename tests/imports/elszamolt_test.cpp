@@ -226,7 +226,8 @@ TEST_F(AccountedSheets, AFailedWriteChangesNothing) {
     writeFund();
     const auto before = importtest::dataBytes(home.data());
     bool finished = false;
-    for (long long at = 1; at < 400 && !finished; ++at) {
+    long long at = 1;
+    for (; at < 400 && !finished; ++at) {
         home.messages.clear();
         home.choose();
         faults::resetCount();
@@ -240,6 +241,7 @@ TEST_F(AccountedSheets, AFailedWriteChangesNothing) {
         }
     }
     EXPECT_TRUE(finished);
+    EXPECT_GT(at, 20); // the copies, the journal and every changed row were each a point of failure
     EXPECT_EQ(state("90001"), kPaid);
 }
 
@@ -271,7 +273,8 @@ TEST_F(AccountedSheets, ACrashAtAnyWriteLeavesAllOrNothing) {
     writeFund();
     const QString before = written(home);
     bool finished = false;
-    for (long long at = 1; at < 400 && !finished; ++at) {
+    long long at = 1;
+    for (; at < 400 && !finished; ++at) {
         home.messages.answer(true);
         home.choose();
         const pid_t pid = ::fork();
@@ -298,6 +301,7 @@ TEST_F(AccountedSheets, ACrashAtAnyWriteLeavesAllOrNothing) {
         }
     }
     ASSERT_TRUE(finished);
+    EXPECT_GT(at, 20);
     EXPECT_NE(written(home), before);
     EXPECT_EQ(state("90001"), kPaid);
 }
