@@ -10,6 +10,8 @@
 #include "data/contract.h"
 #include "data/reindex.h"
 #include "dbf/error.h"
+#include "exchange/beolvmenu.h"
+#include "exchange/szweb.h"
 #include "masterdata/betegfel.h"
 #include "masterdata/bnonezes.h"
 #include "masterdata/maradvany.h"
@@ -200,7 +202,8 @@ void Tfokep::buildMenu() {
             QStringLiteral("Havi összesítő a floppy küldeményhez"), &Tfokep::Havisszestafloppykldemnyhez1Click);
     addItem(listak, "Adatrgztsiellenrzs1", QStringLiteral("&Adatrögzítési ellenőrzés"),
             QStringLiteral("Adatrögzítés befejezése utáni ellenőrző lista"));
-    addItem(listak, "Ejelentshezlistamegtekints1", QStringLiteral("E-&jelentéshez lista megtekintés"), QString())
+    addItem(listak, "Ejelentshezlistamegtekints1", QStringLiteral("E-&jelentéshez lista megtekintés"), QString(),
+            &Tfokep::Ejelentshezlistamegtekints1Click)
         ->setVisible(false);
     addItem(listak, "Havonkntielszmols1", QStringLiteral("Ha&vonkénti elszámolás"),
             QStringLiteral("Havonkénti elszámolás"));
@@ -239,11 +242,11 @@ void Tfokep::buildMenu() {
     QMenu* floppy = sub(adatsz, "FloppybeolvassaRUKtl1", QStringLiteral("Floppy &beolvasása RUK-től"),
                         QStringLiteral("Floppy beolvasása RUK-től"));
     addItem(floppy, "ElszmolsilapokbeolvassaRUKtl1", QStringLiteral("&Elszámolt lapok beolvasása RUK-től"),
-            QStringLiteral("Elszámolt lapok beolvasása RUK-től"));
+            QStringLiteral("Elszámolt lapok beolvasása RUK-től"), &Tfokep::ElszmolsilapokbeolvassaRUKtl1Click);
     addItem(floppy, "SzerzdsekbeolvassaRUKtl1", QStringLiteral("&Szerződések beolvasása RUK-től"),
-            QStringLiteral("Szerződések beolvasása RUK-től"));
+            QStringLiteral("Szerződések beolvasása RUK-től"), &Tfokep::SzerzdsekbeolvassaRUKtl1Click);
     addItem(floppy, "Teljesadatllomnybeolvassa1", QStringLiteral("&Teljes adatállomány beolvasása RUK-től"),
-            QStringLiteral("Teljes adatállomány beolvasása RUK-től"));
+            QStringLiteral("Teljes adatállomány beolvasása RUK-től"), &Tfokep::Teljesadatllomnybeolvassa1Click);
 
     QMenu* sugo = sub(bar, "Sg1", QStringLiteral("Sú&gó"), QStringLiteral("Segítség"));
     addItem(sugo, "Nvjegy1", QStringLiteral("&Névjegy"), QStringLiteral("Névjegy"), &Tfokep::Nvjegy1Click);
@@ -371,6 +374,24 @@ void Tfokep::Visszatlts1Click() {
 
 void Tfokep::Havisszestafloppykldemnyhez1Click() {
     havinyomt::Havisszestafloppykldemnyhez1Click(m_ctx, this, [this](const QString& text) { setStatus(0, text); });
+}
+
+void Tfokep::ElszmolsilapokbeolvassaRUKtl1Click() {
+    beolv::elszamoltLapok(m_ctx, this, [this](const QString& text) { setStatus(0, text); });
+}
+
+void Tfokep::SzerzdsekbeolvassaRUKtl1Click() {
+    beolv::szerzodesek(m_ctx, this, [this](const QString& text) { setStatus(0, text); });
+    setStatus(1, m_ctx.providerLine);
+    showVersionCaption();
+}
+
+void Tfokep::Teljesadatllomnybeolvassa1Click() {
+    beolv::teljesAdatallomany(m_ctx, this, [this](const QString& text) { setStatus(0, text); });
+}
+
+void Tfokep::Ejelentshezlistamegtekints1Click() {
+    szweb::listaMegtekintes(m_ctx);
 }
 
 void Tfokep::Elszmolsiidszakbellts1Click() {

@@ -47,6 +47,10 @@ public:
     void Ments1Click();
     void Visszatlts1Click();
     void Havisszestafloppykldemnyhez1Click();
+    void ElszmolsilapokbeolvassaRUKtl1Click();
+    void SzerzdsekbeolvassaRUKtl1Click();
+    void Teljesadatllomnybeolvassa1Click();
+    void Ejelentshezlistamegtekints1Click();
     void Elszmolsiidszakbellts1Click();
     void Jelszmdosts1Click();
     void Nvjegy1Click();

@@ -1,0 +1,160 @@
+#include "szerzodes.h"
+
+#include "fundfile.h"
+#include "host.h"
+
+#include "backup/filecopy.h"
+#include "backup/restoreset.h"
+#include "backup/tablefiles.h"
+#include "common/desktop.h"
+#include "common/messages.h"
+#include "data/context.h"
+#include "data/reindex.h"
+#include "dbf/error.h"
+#include "dbf/table.h"
+#include "reports/figures.h"
+#include "sql/database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace beolv {
+
+namespace {
+
+using fundfile::Kind;
+
+const QString kClosing = QStringLiteral("Szerződéses adatok betöltése megszakadt!!");
+
+struct ContractFile {
+    const char* prefix;
+    const char* table; // file name in the Data directory
+    bool required;
+    std::vector<fundfile::Need> needs;
+    bool needsRows;
+};
+
+// The fields the program reads from each table (its tags, the contract check, the views and figures).
+const ContractFile kFiles[] = {
+    {"As",
+     "Szerz.dbf",
+     true,
+     {{"SZKEZD", Kind::Date},
+      {"SZVEG", Kind::Date},
+      {"FINKOD", Kind::Text},
+      {"TERVVIZ", Kind::Text},
+      {"APTVIZ", Kind::Text},
+      {"SZAKTVIZ", Kind::Text}},
+     true},
+    {"Ar",
+     "Terulet.dbf",
+     true,
+     {{"TSORSZAM", Kind::Text}, {"KEZD", Kind::Date}, {"VEG", Kind::Date}, {"KOZIGKOD", Kind::Text}},
+     false},
+    {"Ad",
+     "Szolgsz.dbf",
+     true,
+     {{"SSORSZAM", Kind::Text}, {"KEZD", Kind::Date}, {"VEG", Kind::Date}, {"TAJ", Kind::Text}, {"NEV", Kind::Text}},
+     false},
+    {"At",
+     "Thely.dbf",
+     true,
+     {{"TSORSZAM", Kind::Text}, {"KEZD", Kind::Date}, {"VEG", Kind::Date}, {"KOZIGKOD", Kind::Text}},
+     false},
+    {"Pa", "Part.dbf", false, {{"INTKOD", Kind::Text}, {"INTE", Kind::Text}}, true},
+};
+
+void checkCopy(const ContractFile& f, const QString& copy, const QString& fundName) {
+    const auto table = fundfile::open(copy, f.needs);
+    if (f.needsRows && table->liveCount() == 0)
+        throw fundfile::BadFile(QStringLiteral("A(z) %1 állomány üres").arg(fundName));
+}
+
+} // namespace
+
+void SzerzdsekbeolvassaRUKtl(Context& ctx, Host& host) {
+    if (!ui::confirm(QStringLiteral("A teljes szerződésállományt lecseréljük! Rendben?"))) {
+        ui::warning(QStringLiteral("A szerződések beolvasása elmaradt!"));
+        return;
+    }
+    sql::Database& db = *ctx.db;
+    const QString intkod = fundfile::intkod(db);
+    if (intkod.isEmpty())
+        return;
+    const ui::DirectoryChoice choice =
+        ui::chooseDirectory(QStringLiteral("Beolvasás helyének kiválasztása"), ui::ChooserMode::Backup);
+    if (!choice.accepted)
+        return;
+    if (fundfile::sameDirectory(choice.directory, ctx.ktemp)) {
+        ui::error(QStringLiteral("A TEMP könyvtárból nem lehet beolvasni!\r") + kClosing);
+        return;
+    }
+    struct Found {
+        const ContractFile* file;
+        QString source;
+    };
+    std::vector<Found> found;
+    for (const ContractFile& f : kFiles) {
+        const QString source =
+            backup::findNoCase(choice.directory, QLatin1String(f.prefix) + intkod + QStringLiteral(".dbf"));
+        if (source.isEmpty() && f.required) {
+            ui::error(QStringLiteral("Nincs a megadott helyen szerződés állomány !!\r") + kClosing);
+            return;
+        }
+        if (!source.isEmpty())
+            found.push_back({&f, source});
+    }
+
+    fundfile::Copies copies;
+    std::vector<restoreset::Item> items;
+    try {
+        QDir().mkpath(ctx.ktemp);
+        for (const Found& f : found) {
+            const QString copy = QDir(ctx.ktemp).filePath(QLatin1String(f.file->table));
+            copies.add(copy);
+            backup::copyFile(f.source, copy);
+            const QString existing = backup::findNoCase(db.directory(), QLatin1String(f.file->table));
+            items.push_back({copy, existing.isEmpty() ? QLatin1String(f.file->table) : QFileInfo(existing).fileName()});
+        }
+    } catch (const dbf::Error&) {
+        ui::error(QStringLiteral("Hiba a mentésben"));
+        return;
+    }
+    try {
+        for (size_t i = 0; i < found.size(); ++i)
+            checkCopy(*found[i].file, items[i].source, QFileInfo(found[i].source).fileName());
+    } catch (const fundfile::BadFile& e) {
+        ui::error(fundfile::badFileMessage(e.reason(), kClosing));
+        return;
+    }
+
+    reindex::mindzar(db);
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    host.status(QStringLiteral("A szerződés frissítése folyamatban van!!"));
+    try {
+        restoreset::replace(db.directory(), items, [&](int done, int total) { host.progress(done, total); });
+        host.progress(0, 0);
+        ui::information(QStringLiteral("A szerződés frissítése befejeződött!!"));
+    } catch (const dbf::Error&) {
+        host.progress(0, 0);
+        ui::error(QStringLiteral("Hiba a mentésben"));
+    }
+    try {
+        reindex::indtorol(db);
+        reindex::indexel(db, ctx, [&](int done, int total) { host.progress(done, total); });
+        host.progress(0, 0);
+        figures::ertad(ctx);
+    } catch (const dbf::Error& e) {
+        host.progress(0, 0);
+        ui::error(QStringLiteral("Hiba a lefutásban!"));
+        host.status(e.message());
+        return;
+    }
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    host.status(QStringLiteral("Az indexelés befejeződött!!"));
+}
+
+} // namespace beolv
