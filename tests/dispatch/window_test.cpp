@@ -4,13 +4,16 @@
 #include "fixture.h"
 
 #include "app/widgettest.h"
+#include "common/desktop.h"
 #include "exchange/kuldes.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,6 +47,16 @@ TEST_F(DispatchTest, FromTheSheetsWindow) {
     watch.seen = &barSeen;
     watch.inner = &messages;
     ui::Installed<ui::Messenger> watching(watch);
+
+    // "Yes" to the e-report: its window opens the page outside the program and is closed by the user.
+    ui::ScriptedOpener opener;
+    ui::Installed<ui::ExternalOpener> openerInstalled(opener);
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* w = QApplication::activeModalWidget(); w && w->objectName() == QStringLiteral("szweb"))
+            w->close();
+    });
+    closer.start(20);
 
     messages.answer({true, true});
     EXPECT_TRUE(kuldes::kuldClick(ctx, &lapok));
