@@ -51,6 +51,16 @@ public:
     void tvonalak1Click();
     void Tartalom1Click();
     void Kilps1Click();
+    void Havonkntielszmols1Click();
+    void Dolgozkteljestettvizitei1Click();
+    void Adatrgztsiellenrzs1Click();
+    void TAJszmosellenrzlistaegybetegre1Click();
+    void TAJszmosellenrzlistasszestve1Click();
+    void Orvosok2Click();
+    void Betegek2Click();
+    void Szakpolk2Click();
+    void TeljesBNOlista1Click();
+    void Betegsgcsoportszerintilista1Click();
 
     // The master-data windows, made on first use and kept, so that their lists remember their place.
     QDialog* betegfel();
@@ -74,6 +84,7 @@ private:
     QAction* addItem(QMenu* menu, const char* name, const QString& caption, const QString& hint,
                      void (Tfokep::*handler)() = nullptr);
     QString settingsPath() const;
+    void torzslista(int lista); // a listak::Torzs
 
     Context& m_ctx;
     QLabel* m_ido = nullptr;

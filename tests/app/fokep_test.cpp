@@ -274,7 +274,7 @@ TEST_F(StartupTest, MenuCaptionsHintsAndStates) {
         {"Felbonts1", "&Felbontás", "Felbontás beállítása", false, false},
         {"Ejelentshezlistamegtekints1", "E-&jelentéshez lista megtekintés", "", false, false},
         {"Dolgozkteljestettvizitei1", "&Dolgozók teljesített vizitei",
-         "Dolgozók teljesített viziteinek nyomtatása adott hónapban", false, true},
+         "Dolgozók teljesített viziteinek nyomtatása adott hónapban", true, true},
         {"Indexels1", "&Indexelés", "Indexelés", true, true},
         {"Ments1", "&Mentés", "Adatállományok mentése", true, true},
         {"Visszatlts1", "&Visszatöltés", "Adatállományok visszatöltése", true, true},
