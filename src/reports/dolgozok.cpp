@@ -104,13 +104,13 @@ band::Report report(const std::vector<Dolgozo>& rows, const QString& period, con
     head.field(QStringLiteral("lcim"), {0, 7, width, 7}, band::Align::Left, bold).text =
         QStringLiteral("Otthoni szakápolás dolgozói teljesítések megoszlása ") + period + QStringLiteral(". hónapban ");
     head.caption({0, 15, 45, 5}, QStringLiteral("Megyekód és megnevezése:"));
-    head.field(QStringLiteral("MEGYE"), {45, 15, 8, 5});
-    head.field(QStringLiteral("mnev"), {53, 15, 90, 5});
-    head.field(QStringLiteral("QRLabel4"), {0, 20, 62, 5}).text =
+    head.field(QStringLiteral("MEGYE"), {48, 15, 8, 5});
+    head.field(QStringLiteral("mnev"), {56, 15, 90, 5});
+    head.field(QStringLiteral("QRLabel4"), {0, 20, 70, 5}).text =
         period < QLatin1String("2017.01") ? QStringLiteral("Szolgáltató ZUF kódja, megnevezése:")
                                           : QStringLiteral("Szolgáltató ZORV kódja, megnevezése:");
-    head.field(QStringLiteral("INTKOD"), {62, 20, 12, 5});
-    head.field(QStringLiteral("INTE"), {74, 20, width - 74, 5});
+    head.field(QStringLiteral("INTKOD"), {71, 20, 12, 5});
+    head.field(QStringLiteral("INTE"), {83, 20, width - 83, 5});
     head.caption({0, 25, 15, 5}, QStringLiteral("címe:"));
     head.field(QStringLiteral("cim"), {15, 25, width - 15, 5});
     const auto caption = [&](double x, double w, const QString& text, band::Align align) {

@@ -273,7 +273,7 @@ band::Report report(const std::vector<Lap>& rows, const QString& cim, const QStr
         const Lap& l = (*data)[at.row];
         b.set(QStringLiteral("idoszak"), l.idoszak);
         b.set(QStringLiteral("lapsz"), l.lapsz);
-        b.set(QStringLiteral("elszam"), l.elszam.isEmpty() ? QString() : QStringLiteral("/ ") + l.elszam);
+        b.set(QStringLiteral("elszam"), l.elszam);
         b.set(QStringLiteral("tvkod"), l.tvkod);
         b.set(QStringLiteral("engszam"), l.engszam);
         b.set(QStringLiteral("szakvet"), l.szakvet);

@@ -29,8 +29,8 @@ Ttajsz::Ttajsz(sql::Database& db, QWidget* parent) : QDialog(parent), m_db(db) {
     label->setBuddy(m_e1);
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QStringLiteral("OKBtn"));
+    m_ok->setDefault(true); // Enter in E1 presses OK
     connect(m_ok, &QPushButton::clicked, this, &Ttajsz::okClick);
-    connect(m_e1, &QLineEdit::returnPressed, this, &Ttajsz::okClick);
 
     auto* row = new QHBoxLayout;
     row->addWidget(label);
