@@ -1,3 +1,4 @@
+#include "dbf/table.h"
 #include "fixture.h"
 #include "reports/band/layout.h"
 #include "reports/dolgozok.h"
@@ -129,6 +130,30 @@ TEST_F(Dolgozok, CaptionsAndFootnoteFollowTheData) {
     EXPECT_FALSE(text.contains(s("Szakirányú tevékenység")));
     EXPECT_TRUE(text.contains(s("123456788 Nagy Ilona 132")));
     EXPECT_TRUE(dolgozok::dkeret(*db, QStringLiteral("2009.12")).empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Dolgozok, TajKeptAsTextIsPaddedWhenItIsANumber) {
+    using dbf::fields::C;
+    using dbf::fields::D;
+    using dbf::fields::N;
+    db->create(QStringLiteral("Szolgsz.dbf"), {C("INTKOD", 4), N("SSORSZAM", 5), D("KEZD"), D("VEG"), C("TAJ", 9),
+                                               C("NEV", 30), N("SZAKAPO", 2), N("SZAKIRO", 2)});
+    for (const char* taj : {"12345678", "X12"})
+        add("SZOLGSZ", {{"INTKOD", liststest::kProvider},
+                        {"KEZD", QDate(2010, 1, 1)},
+                        {"TAJ", QString::fromLatin1(taj)},
+                        {"NEV", QString::fromLatin1(taj)},
+                        {"SZAKAPO", 40}});
+    visits("2024.10", "012345678", 7);
+    const auto rows = dolgozok::dkeret(*db, QStringLiteral("2024.10"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].taj, QStringLiteral("012345678"));
+    EXPECT_EQ(rows[0].tvizit, 7);
+    EXPECT_EQ(rows[1].taj, QStringLiteral("X12"));
 }
 
 } // namespace

@@ -135,4 +135,17 @@ TEST_F(ListWindows, OpenersPreviewWhatTheyFound) {
     EXPECT_EQ(previews, 2);
 }
 
+TEST_F(ListWindows, MasterListsSayWhatTheyPrint) {
+    add("APOL", {{"APTAJ", QStringLiteral("123456788")}, {"ANEV", s("Nagy Ilona")}});
+    expectPreview();
+    listak::torzslista(ctx, nullptr, listak::Torzs::Szakapolok, statusPanel());
+    EXPECT_EQ(previews, 1);
+
+    widgettest::onModalWhenShown([](QWidget* modal) { modal->close(); }); // no disease group chosen
+    listak::torzslista(ctx, nullptr, listak::Torzs::BetegsegCsoport, statusPanel());
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(status, (QStringList{s("Szakápolói lista nyomtatása"), s("Nincs megadva betegségcsoport")}));
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
 } // namespace
