@@ -109,7 +109,8 @@ band::Report report(const std::vector<Sor>& rows, const QString& period, const Q
     head.caption({48, 15, 12, 5}, QStringLiteral("neve:"));
     head.field(QStringLiteral("nev"), {60, 15, width - 60, 5}).text = inte;
     const auto caption = [&](const Col& c, double y, const QString& text, band::Align align = band::Align::Left) {
-        band::Label& l = head.caption({c.x, y, c.w, 8}, text, align, small);
+        // A little narrower than the column, so that neighbouring captions never touch.
+        band::Label& l = head.caption({c.x, y, c.w - 2, 8}, text, align, small);
         l.overflow = band::Overflow::Wrap;
     };
     caption(lap, 22, QStringLiteral("Lap-sorsz."));

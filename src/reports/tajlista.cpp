@@ -207,7 +207,7 @@ band::Report report(const std::vector<Lap>& rows, const QString& cim, const QStr
     caption(xLap, 20, 18, 4, QStringLiteral("Lap /"));
     caption(xLap, 24, 18, 8, QStringLiteral("/ Elrendelés szám"));
     caption(xKod, 20, 30, 8, QStringLiteral("Fő tev.kódok"));
-    caption(xEng, 20, 12, 8, QStringLiteral("Eng.szám"));
+    caption(xEng, 20, 11, 8, QStringLiteral("Eng.szám"));
     caption(xKezd, 20, 18, 4, QStringLiteral("Kezdet"));
     caption(xLez, 20, 18, 4, QStringLiteral("Lezárás"));
     caption(xBno, 20, 12, 4, QStringLiteral("BNO 1"));
@@ -258,7 +258,7 @@ band::Report report(const std::vector<Lap>& rows, const QString& cim, const QStr
     field("lapsz", xLap, 0, 18);
     field("elszam", xLap, 4, 18);
     d.field(QStringLiteral("tvkod"), {xKod, 0, 29, 8}, band::Align::Left, rowFont).overflow = band::Overflow::Wrap;
-    field("engszam", xEng, 0, 11, band::Align::Right);
+    field("engszam", xEng, 0, 9, band::Align::Right);
     field("szakvet", xKezd, 0, 18);
     field("lezdat", xLez, 0, 18);
     field("bnorov", xBno, 0, 12);

@@ -2,6 +2,7 @@
 
 #include "common/kozos.h"
 #include "common/messages.h"
+#include "masterdata/windowparts.h"
 #include "sheetentry/betegmut.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 Ttajsz::Ttajsz(sql::Database& db, QWidget* parent) : QDialog(parent), m_db(db) {
     setObjectName(QStringLiteral("tajsz"));
     setWindowTitle(QStringLiteral("TAJ-szám bekérése"));
+    masterdata::parts::fixedDialog(this);
     auto* label = new QLabel(QStringLiteral("A beteg TAJ-száma:"), this);
     m_e1 = new QLineEdit(this);
     m_e1->setObjectName(QStringLiteral("E1"));
@@ -101,6 +103,7 @@ void Ttajsz::okClick() {
 Ttajido::Ttajido(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("tajido"));
     setWindowTitle(QStringLiteral("Időszak bekérése"));
+    masterdata::parts::fixedDialog(this);
     auto* box = new QGroupBox(QStringLiteral("Időszak kiválasztása"), this);
     box->setObjectName(QStringLiteral("RG1"));
     m_rg1 = new QButtonGroup(this);
