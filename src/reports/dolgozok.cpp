@@ -40,12 +40,13 @@ std::vector<Dolgozo> dkeret(sql::Database& db, const QString& period) {
     const QString first = period + QStringLiteral(".01");
     const QString last = period + u'.' + kozos::ketjegyu(kozos::honapnapja(period));
 
-    // Later starts overwrite earlier ones, as the capacity check walks the staff list.
+    // Later starts overwrite earlier ones, as the capacity check walks the staff list in its tag's order
+    // (start date, then serial number).
     sql::Query staff(db, QStringLiteral("select b.megye as p_megye,b.inte as p_inte,"
                                         "ifnull(b.irszam,'')||' '||ifnull(trim(b.hely),'')||', '||ifnull(b.utca,'') "
                                         "as p_cim,a.* from szolgsz a, part b "
                                         "where a.intkod=b.intkod and a.kezd<=?1 and (a.veg>=?2 or a.veg is null) "
-                                        "order by a.kezd"));
+                                        "order by a.kezd,a.ssorszam"));
     staff.bind(1, last).bind(2, first);
     std::map<QString, Dolgozo> byTaj;
     while (staff.next()) {

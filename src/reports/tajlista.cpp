@@ -207,7 +207,7 @@ band::Report report(const std::vector<Lap>& rows, const QString& cim, const QStr
     caption(xLap, 20, 18, 4, QStringLiteral("Lap /"));
     caption(xLap, 24, 18, 8, QStringLiteral("/ Elrendelés szám"));
     caption(xKod, 20, 30, 8, QStringLiteral("Fő tev.kódok"));
-    caption(xEng, 20, 11, 8, QStringLiteral("Eng.szám"));
+    caption(xEng - 0.5, 20, 12.5, 8, QStringLiteral("Eng.szám"));
     caption(xKezd, 20, 18, 4, QStringLiteral("Kezdet"));
     caption(xLez, 20, 18, 4, QStringLiteral("Lezárás"));
     caption(xBno, 20, 12, 4, QStringLiteral("BNO 1"));
