@@ -20,6 +20,7 @@
 #include "passworddlg.h"
 #include "reportwindows/havinyomt.h"
 #include "sheetwindows/lapok.h"
+#include "reportwindows/listak.h"
 #include "sql/database.h"
 #include "startup.h"
 #include "utvonkep.h"
@@ -201,28 +202,31 @@ void Tfokep::buildMenu() {
     addItem(listak, "Havisszestafloppykldemnyhez1", QStringLiteral("&Havi összesítő a floppy küldeményhez"),
             QStringLiteral("Havi összesítő a floppy küldeményhez"), &Tfokep::Havisszestafloppykldemnyhez1Click);
     addItem(listak, "Adatrgztsiellenrzs1", QStringLiteral("&Adatrögzítési ellenőrzés"),
-            QStringLiteral("Adatrögzítés befejezése utáni ellenőrző lista"));
+            QStringLiteral("Adatrögzítés befejezése utáni ellenőrző lista"), &Tfokep::Adatrgztsiellenrzs1Click);
     addItem(listak, "Ejelentshezlistamegtekints1", QStringLiteral("E-&jelentéshez lista megtekintés"), QString(),
             &Tfokep::Ejelentshezlistamegtekints1Click)
         ->setVisible(false);
     addItem(listak, "Havonkntielszmols1", QStringLiteral("Ha&vonkénti elszámolás"),
-            QStringLiteral("Havonkénti elszámolás"));
+            QStringLiteral("Havonkénti elszámolás"), &Tfokep::Havonkntielszmols1Click);
     addItem(listak, "Dolgozkteljestettvizitei1", QStringLiteral("&Dolgozók teljesített vizitei"),
-            QStringLiteral("Dolgozók teljesített viziteinek nyomtatása adott hónapban"));
+            QStringLiteral("Dolgozók teljesített viziteinek nyomtatása adott hónapban"),
+            &Tfokep::Dolgozkteljestettvizitei1Click);
     QMenu* taj = sub(listak, "TAJszmosellenrzlistk1", QStringLiteral("&TAJ számos ellenőrző listák"),
                      QStringLiteral("TAJ számos ellenőrző listák"));
     addItem(taj, "TAJszmosellenrzlistasszestve1", QStringLiteral("&TAJ számos ellenőrző lista összesítve"),
-            QStringLiteral("TAJ számos ellenőrző lista összesítve"));
+            QStringLiteral("TAJ számos ellenőrző lista összesítve"), &Tfokep::TAJszmosellenrzlistasszestve1Click);
     addItem(taj, "TAJszmosellenrzlistaegybetegre1", QStringLiteral("TAJ számos ellenőrző lista egy &betegre"),
-            QStringLiteral("TAJ számos ellenőrző lista egy betegre"));
+            QStringLiteral("TAJ számos ellenőrző lista egy betegre"), &Tfokep::TAJszmosellenrzlistaegybetegre1Click);
     QMenu* torzs = sub(listak, "Trzslistk1", QStringLiteral("Tö&rzslisták"), QStringLiteral("Törzslisták"));
-    addItem(torzs, "Orvosok2", QStringLiteral("&Orvosok"), QStringLiteral("Orvosok"));
-    addItem(torzs, "Betegek2", QStringLiteral("&Betegek"), QStringLiteral("Betegek"));
-    addItem(torzs, "Szakpolk2", QStringLiteral("&Szakápolók"), QStringLiteral("Szakápolók"));
+    addItem(torzs, "Orvosok2", QStringLiteral("&Orvosok"), QStringLiteral("Orvosok"), &Tfokep::Orvosok2Click);
+    addItem(torzs, "Betegek2", QStringLiteral("&Betegek"), QStringLiteral("Betegek"), &Tfokep::Betegek2Click);
+    addItem(torzs, "Szakpolk2", QStringLiteral("&Szakápolók"), QStringLiteral("Szakápolók"), &Tfokep::Szakpolk2Click);
     QMenu* bno = sub(torzs, "BNOX2", QStringLiteral("B&NO X"), QStringLiteral("BNO kódok"));
-    addItem(bno, "TeljesBNOlista1", QStringLiteral("&Teljes BNO lista"), QStringLiteral("Teljes BNO lista nyomtatása"));
+    addItem(bno, "TeljesBNOlista1", QStringLiteral("&Teljes BNO lista"), QStringLiteral("Teljes BNO lista nyomtatása"),
+            &Tfokep::TeljesBNOlista1Click);
     addItem(bno, "Betegsgcsoportszerintilista1", QStringLiteral("&Betegség csoport szerinti lista"),
-            QStringLiteral("Betegség csoport szerinti BNO lista nyomtatása"));
+            QStringLiteral("Betegség csoport szerinti BNO lista nyomtatása"),
+            &Tfokep::Betegsgcsoportszerintilista1Click);
 
     QMenu* szerviz = sub(bar, "Szervz1", QStringLiteral("&Szervíz"), QStringLiteral("Szervíz"));
     addItem(szerviz, "Indexels1", QStringLiteral("&Indexelés"), QStringLiteral("Indexelés"), &Tfokep::Indexels1Click);
@@ -330,6 +334,51 @@ void Tfokep::FloppykldemnyRUKszmra1Click() {
 void Tfokep::Elszmolsilapoknyomtatsa1Click() {
     QCoreApplication::processEvents();
     lapok()->megnyit(laplista::Mod::Nyomtatas);
+}
+
+void Tfokep::Havonkntielszmols1Click() {
+    listak::elszamolas(m_ctx, this);
+}
+
+void Tfokep::Dolgozkteljestettvizitei1Click() {
+    listak::dolgozok(m_ctx, this);
+}
+
+void Tfokep::Adatrgztsiellenrzs1Click() {
+    listak::ellenorzes(m_ctx, this, [this](const QString& text) { setStatus(0, text); });
+}
+
+void Tfokep::TAJszmosellenrzlistaegybetegre1Click() {
+    listak::tajEgyBetegre(m_ctx, this);
+}
+
+void Tfokep::TAJszmosellenrzlistasszestve1Click() {
+    listak::tajOsszesitve(m_ctx, this, [this](const QString& text) { setStatus(0, text); });
+}
+
+void Tfokep::torzslista(int lista) {
+    listak::torzslista(m_ctx, this, static_cast<listak::Torzs>(lista),
+                       [this](const QString& text) { setStatus(0, text); });
+}
+
+void Tfokep::Orvosok2Click() {
+    torzslista(static_cast<int>(listak::Torzs::Orvosok));
+}
+
+void Tfokep::Betegek2Click() {
+    torzslista(static_cast<int>(listak::Torzs::Betegek));
+}
+
+void Tfokep::Szakpolk2Click() {
+    torzslista(static_cast<int>(listak::Torzs::Szakapolok));
+}
+
+void Tfokep::TeljesBNOlista1Click() {
+    torzslista(static_cast<int>(listak::Torzs::TeljesBno));
+}
+
+void Tfokep::Betegsgcsoportszerintilista1Click() {
+    torzslista(static_cast<int>(listak::Torzs::BetegsegCsoport));
 }
 
 void Tfokep::Szerzds1Click() {

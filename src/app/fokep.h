@@ -60,6 +60,16 @@ public:
     void Elszmolsilapokrgztse1Click();
     void FloppykldemnyRUKszmra1Click();
     void Elszmolsilapoknyomtatsa1Click();
+    void Havonkntielszmols1Click();
+    void Dolgozkteljestettvizitei1Click();
+    void Adatrgztsiellenrzs1Click();
+    void TAJszmosellenrzlistaegybetegre1Click();
+    void TAJszmosellenrzlistasszestve1Click();
+    void Orvosok2Click();
+    void Betegek2Click();
+    void Szakpolk2Click();
+    void TeljesBNOlista1Click();
+    void Betegsgcsoportszerintilista1Click();
 
     // The master-data windows, made on first use and kept, so that their lists remember their place.
     QDialog* betegfel();
@@ -85,6 +95,7 @@ private:
     QAction* addItem(QMenu* menu, const char* name, const QString& caption, const QString& hint,
                      void (Tfokep::*handler)() = nullptr);
     QString settingsPath() const;
+    void torzslista(int lista); // a listak::Torzs
 
     Context& m_ctx;
     QLabel* m_ido = nullptr;

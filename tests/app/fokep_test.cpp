@@ -276,7 +276,7 @@ TEST_F(StartupTest, MenuCaptionsHintsAndStates) {
         {"Havisszestafloppykldemnyhez1", "&Havi összesítő a floppy küldeményhez",
          "Havi összesítő a floppy küldeményhez", true, true},
         {"Dolgozkteljestettvizitei1", "&Dolgozók teljesített vizitei",
-         "Dolgozók teljesített viziteinek nyomtatása adott hónapban", false, true},
+         "Dolgozók teljesített viziteinek nyomtatása adott hónapban", true, true},
         {"Indexels1", "&Indexelés", "Indexelés", true, true},
         {"Ments1", "&Mentés", "Adatállományok mentése", true, true},
         {"Visszatlts1", "&Visszatöltés", "Adatállományok visszatöltése", true, true},
