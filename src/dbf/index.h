@@ -42,11 +42,16 @@ public:
     bool find(uint32_t recno, Pos& pos) const;
     // First position whose (key, recno) is not below (key, recno); false when past the end.
     bool lowerBound(const char* key, uint32_t recno, Pos& pos) const;
+    // First position whose key does not begin below the `length` bytes of `prefix`; false when past the end.
+    bool lowerBoundPrefix(const char* prefix, size_t length, Pos& pos) const;
     bool first(Pos& pos) const;
     bool last(Pos& pos) const;
     bool next(Pos& pos) const;
     bool prior(Pos& pos) const;
     uint32_t at(const Pos& pos) const { return m_blocks[pos.block][pos.offset]; }
+    // The number of entries before `pos`, and the position of the entry with that number (< size()).
+    size_t rank(const Pos& pos) const { return m_starts[pos.block] + pos.offset; }
+    Pos posAt(size_t rank) const;
 
     template <typename F>
     void forEach(F&& f) const {
@@ -67,7 +72,10 @@ private:
 
     size_t m_keyLength;
     ByteBuffer m_keys;
+    void recountFrom(size_t block);
+
     std::vector<std::vector<uint32_t>> m_blocks;
+    std::vector<size_t> m_starts; // entries before each block
     size_t m_size = 0;
 };
 
