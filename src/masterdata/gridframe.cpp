@@ -20,6 +20,22 @@
 
 namespace masterdata {
 
+namespace {
+
+// The row indicator at the grid's left. Its width is fixed, so its size hint need not measure the row
+// titles: a plain header measures up to 200 of them whenever the rows are set, which a large table would
+// pay on every opening.
+class RowIndicator : public QHeaderView {
+public:
+    explicit RowIndicator(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+    QSize sizeHint() const override { return {minimumWidth(), defaultSectionSize()}; }
+};
+
+} // namespace
+
 GridFrame::GridFrame(FrameKind kind, sql::Database& db, const Context* ctx, QWidget* parent)
     : QFrame(parent), m_def(frameDef(kind)), m_db(db), m_ctx(ctx), m_table(db.table(m_def.table)) {
     setObjectName(m_def.className);
@@ -64,6 +80,7 @@ GridFrame::GridFrame(FrameKind kind, sql::Database& db, const Context* ctx, QWid
                            " border: 0; border-right: 1px solid #5a7d9a; }"));
     }
     // Row heights before the rows: set afterwards, the header would resize every row one by one.
+    m_grid->setVerticalHeader(new RowIndicator(m_grid));
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
     m_grid->verticalHeader()->setFixedWidth(14);
     m_grid->setModel(m_model);
