@@ -31,19 +31,30 @@ void OrderedIndex::reserveRecords(uint32_t maxRecno) {
 void OrderedIndex::clear() {
     m_blocks.clear();
     m_starts.clear();
+    m_staleFrom = 0;
     m_size = 0;
 }
 
-void OrderedIndex::recountFrom(size_t block) {
+void OrderedIndex::countStarts() const {
+    if (m_staleFrom == SIZE_MAX)
+        return;
+    const size_t from = std::min(m_staleFrom, m_blocks.size());
     m_starts.resize(m_blocks.size());
-    size_t start = block == 0 ? 0 : m_starts[block - 1] + m_blocks[block - 1].size();
-    for (size_t b = block; b < m_blocks.size(); ++b) {
+    size_t start = from == 0 ? 0 : m_starts[from - 1] + m_blocks[from - 1].size();
+    for (size_t b = from; b < m_blocks.size(); ++b) {
         m_starts[b] = start;
         start += m_blocks[b].size();
     }
+    m_staleFrom = SIZE_MAX;
+}
+
+size_t OrderedIndex::rank(const Pos& pos) const {
+    countStarts();
+    return m_starts[pos.block] + pos.offset;
 }
 
 OrderedIndex::Pos OrderedIndex::posAt(size_t rank) const {
+    countStarts();
     // Last block starting at or before the rank.
     const auto it = std::upper_bound(m_starts.begin(), m_starts.end(), rank);
     const size_t block = size_t(it - m_starts.begin()) - 1;
@@ -87,7 +98,7 @@ void OrderedIndex::build(uint32_t count) {
         m_blocks.push_back(std::move(block));
     }
     m_size = count;
-    recountFrom(0);
+    staleFrom(0);
 }
 
 bool OrderedIndex::adopt(const std::vector<uint32_t>& order, uint32_t count) {
@@ -109,7 +120,7 @@ bool OrderedIndex::adopt(const std::vector<uint32_t>& order, uint32_t count) {
         m_blocks.push_back(std::move(block));
     }
     m_size = count;
-    recountFrom(0);
+    staleFrom(0);
     return true;
 }
 
@@ -150,7 +161,7 @@ void OrderedIndex::insert(uint32_t recno) {
         m_blocks.back().reserve(kSplit);
         m_blocks.back().push_back(recno);
         m_size = 1;
-        recountFrom(0);
+        staleFrom(0);
         return;
     }
     Pos pos;
@@ -167,7 +178,7 @@ void OrderedIndex::insert(uint32_t recno) {
         b.resize(kBlock);
         m_blocks.insert(m_blocks.begin() + pos.block + 1, std::move(upper));
     }
-    recountFrom(pos.block);
+    staleFrom(pos.block);
 }
 
 void OrderedIndex::erase(uint32_t recno) {
@@ -179,7 +190,7 @@ void OrderedIndex::erase(uint32_t recno) {
     --m_size;
     if (b.empty())
         m_blocks.erase(m_blocks.begin() + pos.block);
-    recountFrom(pos.block);
+    staleFrom(pos.block);
 }
 
 bool OrderedIndex::first(Pos& pos) const {

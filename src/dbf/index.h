@@ -2,6 +2,7 @@
 
 #include "buffer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -50,7 +51,7 @@ public:
     bool prior(Pos& pos) const;
     uint32_t at(const Pos& pos) const { return m_blocks[pos.block][pos.offset]; }
     // The number of entries before `pos`, and the position of the entry with that number (< size()).
-    size_t rank(const Pos& pos) const { return m_starts[pos.block] + pos.offset; }
+    size_t rank(const Pos& pos) const;
     Pos posAt(size_t rank) const;
 
     template <typename F>
@@ -72,10 +73,14 @@ private:
 
     size_t m_keyLength;
     ByteBuffer m_keys;
-    void recountFrom(size_t block);
+    // The starts are counted again when next asked for, from the first block whose start may have moved:
+    // a run of inserts pays nothing for them.
+    void staleFrom(size_t block) { m_staleFrom = std::min(m_staleFrom, block); }
+    void countStarts() const;
 
     std::vector<std::vector<uint32_t>> m_blocks;
-    std::vector<size_t> m_starts; // entries before each block
+    mutable std::vector<size_t> m_starts; // entries before each block
+    mutable size_t m_staleFrom = 0;       // SIZE_MAX: all are counted
     size_t m_size = 0;
 };
 

@@ -416,16 +416,23 @@ TEST(OrderedIndex, PositionsFollowTheOrderThroughSplitsAndErases) {
             ASSERT_EQ(index.rank(pos), p) << when;
         }
     };
-    for (const uint32_t r : recnos)
-        index.insert(r);
+    // Positions asked for between the inserts are counted again only from the blocks that changed.
+    for (size_t i = 0; i < recnos.size(); ++i) {
+        index.insert(recnos[i]);
+        if (i % 1250 == 0)
+            check("between inserts");
+    }
     check("after inserts");
     // Erase a long run of the order so that whole blocks go, and scattered rows elsewhere.
     std::vector<uint32_t> order;
     index.forEach([&](uint32_t r) { order.push_back(r); });
     for (size_t p = 1000; p < 2600; ++p)
         index.erase(order[p]);
-    for (size_t p = 3000; p < order.size(); p += 7)
+    for (size_t p = 3000, n = 1; p < order.size(); p += 7, ++n) {
         index.erase(order[p]);
+        if (n % 100 == 0)
+            check("between erases");
+    }
     check("after erases");
     index.build(kCount);
     check("after a build");
