@@ -1445,6 +1445,7 @@ void Table::setFilterCaseInsensitive(bool on) {
     if (!m_filterText.trimmed().isEmpty())
         m_filter = std::make_unique<FilterExpression>(m_filterText, schema(), on, m_filterParams);
     m_filterCaseInsensitive = on;
+    ++m_version; // the filter may now accept other rows
 }
 
 } // namespace dbf

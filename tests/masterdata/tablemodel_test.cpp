@@ -55,6 +55,12 @@ TEST_F(TableModelTest, RowsFollowTheOrderTheDeletionsAndTheFilter) {
     t->setFiltered(true);
     model->refreshIfChanged();
     EXPECT_EQ(rows(), (QStringList{"Anna", "Dénes", "Ede"}));
+    t->setFilter(QStringLiteral("NEV = :1"), {QStringLiteral("DÉNES")});
+    model->refreshIfChanged();
+    EXPECT_EQ(rows(), QStringList());
+    t->setFilterCaseInsensitive(true);
+    EXPECT_TRUE(model->refreshIfChanged()) << "the same filter now accepts other rows";
+    EXPECT_EQ(rows(), QStringList{"Dénes"});
     t->setFiltered(false);
 
     t->pack();
