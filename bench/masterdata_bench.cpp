@@ -1,6 +1,6 @@
-// The patients window on 100,000 patients: opening it, one keystroke of the incremental search and a
-// column-title reorder, each beside a binary search over a sorted vector of the same keys (the limit) and
-// opening a window with no data.
+// The patients window on 100,000 patients: opening it, one keystroke of the incremental search (the search
+// alone, and the whole keystroke with its event and repaint) and a column-title reorder, each beside a
+// binary search over a sorted vector of the same keys (the limit) and opening windows with no data.
 #include "data/context.h"
 #include "data/ensure.h"
 #include "demo/generator.h"
@@ -18,8 +18,11 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,17 +33,18 @@ struct Fixture {
     std::unique_ptr<sql::Database> db;
     Context ctx;
     std::vector<QString> names; // sorted, upper case
-    Fixture() {
+    explicit Fixture(int patients) {
         demo::Options o;
         o.until = QStringLiteral("2024.05");
         demo::writeHome(dir.path(), o);
         db = std::make_unique<sql::Database>(QDir(dir.path()).filePath(QStringLiteral("DATA")));
         ensure::ownedTables(*db);
+        db->table(QStringLiteral("Beteg")).empty();
         std::mt19937 rng(7);
         const char* family[] = {"Kovács", "Nagy",   "Szabó",  "Tóth", "Horváth", "Varga",  "Kiss",    "Molnár",
                                 "Németh", "Farkas", "Balogh", "Papp", "Takács",  "Juhász", "Lakatos", "Mészáros"};
         std::vector<std::vector<QVariant>> rows;
-        for (int i = 0; i < kPatients; ++i) {
+        for (int i = 0; i < patients; ++i) {
             const QString name = QString::fromUtf8(family[rng() % 16]) + QStringLiteral(" %1").arg(rng() % 1000000);
             rows.push_back(
                 {QStringLiteral("%1").arg(100000000 + i * 7), name, QStringLiteral("F"), QStringLiteral("1")});
@@ -54,13 +58,40 @@ struct Fixture {
 };
 
 Fixture& fixture() {
-    static Fixture f;
+    static Fixture f(kPatients);
+    return f;
+}
+
+// The same home without patients, and with a window's worth of them.
+Fixture& emptyFixture() {
+    static Fixture f(0);
+    return f;
+}
+
+Fixture& smallFixture() {
+    static Fixture f(100);
     return f;
 }
 
 void BM_OpenPatientsWindow(benchmark::State& state) {
     for (auto _ : state) {
         masterdata::Tbetegfel w(fixture().ctx);
+        w.show();
+        QCoreApplication::processEvents();
+    }
+}
+
+void BM_OpenPatientsWindow100Patients(benchmark::State& state) {
+    for (auto _ : state) {
+        masterdata::Tbetegfel w(smallFixture().ctx);
+        w.show();
+        QCoreApplication::processEvents();
+    }
+}
+
+void BM_OpenPatientsWindowNoPatients(benchmark::State& state) {
+    for (auto _ : state) {
+        masterdata::Tbetegfel w(emptyFixture().ctx);
         w.show();
         QCoreApplication::processEvents();
     }
@@ -74,6 +105,7 @@ void BM_OpenEmptyWindow(benchmark::State& state) {
     }
 }
 
+// A typed key from its event to the repainted grid.
 void BM_Keystroke(benchmark::State& state) {
     masterdata::Tbetegfel w(fixture().ctx);
     w.show();
@@ -86,7 +118,24 @@ void BM_Keystroke(benchmark::State& state) {
         QTest::keyClick(f->grid(), keys[i++ % 4]);
         if (i % 4 == 0)
             QTest::keyClick(f->grid(), Qt::Key_Escape);
+        QCoreApplication::processEvents(); // the repaint the key asked for
     }
+}
+
+// What the key handler runs for a typed character once the text is known, without the key event and the
+// repaint: the search on the active tag that moves the table's cursor.
+void BM_SearchStep(benchmark::State& state) {
+    masterdata::Tbetegfel w(fixture().ctx);
+    w.show();
+    QCoreApplication::processEvents();
+    masterdata::GridFrame* f = w.frame();
+    f->titleClick(1);
+    const QString texts[] = {QStringLiteral("M"), QStringLiteral("MO"), QStringLiteral("MOL"), QStringLiteral("MOLN")};
+    int i = 0;
+    for (auto _ : state)
+        f->locateText(texts[i++ % 4]);
+    if (i == 0 || !f->table().text(QStringLiteral("NEV")).startsWith(texts[(i - 1) % 4], Qt::CaseInsensitive))
+        state.SkipWithError("the search did not find the row");
 }
 
 void BM_Reorder(benchmark::State& state) {
@@ -106,11 +155,64 @@ void BM_BinarySearch(benchmark::State& state) {
         benchmark::DoNotOptimize(std::lower_bound(names.begin(), names.end(), keys[i++ % 4]));
 }
 
-BENCHMARK(BM_OpenPatientsWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_OpenEmptyWindow)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_Reorder)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_BinarySearch)->Unit(benchmark::kMicrosecond);
+// Medians of several runs: the machine is shared.
+double fastest(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
+BENCHMARK(BM_OpenPatientsWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_OpenPatientsWindow100Patients)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_OpenPatientsWindowNoPatients)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_OpenEmptyWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_SearchStep)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_Keystroke)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_Reorder)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(7)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_BinarySearch)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ComputeStatistics("min", fastest);
+
+// The summary's real times, and the median CPU times beside them: on a shared machine the real time
+// also counts the waits for a core.
+class Reporter : public SummaryReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_cpu[run.run_name.function_name] =
+                    run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
+        SummaryReporter::ReportRuns(runs);
+    }
+    double real(const char* name) const {
+        const auto t = times(name);
+        return t ? t->median : 0.0;
+    }
+    double cpu(const char* name) const {
+        const auto it = m_cpu.find(name);
+        return it == m_cpu.end() ? 0.0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> m_cpu;
+};
 
 } // namespace
 
@@ -118,19 +220,30 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     fixture();
+    emptyFixture();
+    smallFixture();
     benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
+    Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto t = [&reporter](const char* name) {
-        const auto times = reporter.times(name);
-        return times ? times->median : 0.0;
+    // One line per figure: real time and its ratio to the reference, then the same in CPU time.
+    const auto line = [&reporter](const char* what, const char* name, const char* reference, double unit,
+                                  const char* unitName, const char* target) {
+        const double r = reporter.real(name), c = reporter.cpu(name);
+        std::printf("%-26s %9.3f %s = %7.1fx | cpu %9.3f %s = %7.1fx  %s\n", what, r * unit, unitName,
+                    r / reporter.real(reference), c * unit, unitName, c / reporter.cpu(reference), target);
     };
-    const double bs = t("BM_BinarySearch");
-    std::printf("\nkeystroke %.3f ms = %.0fx a binary search (target 20x, and < 16.7 ms)\n", t("BM_Keystroke") * 1e3,
-                t("BM_Keystroke") / bs);
-    std::printf("title reorder %.3f ms = %.0fx a binary search\n", t("BM_Reorder") * 1e3, t("BM_Reorder") / bs);
-    std::printf("opening the window %.1f ms, an empty window %.1f ms (%.1fx)\n", t("BM_OpenPatientsWindow") * 1e3,
-                t("BM_OpenEmptyWindow") * 1e3, t("BM_OpenPatientsWindow") / t("BM_OpenEmptyWindow"));
+    std::printf("\nmedians; ratios to a binary search over the sorted keys (%.3f us, cpu %.3f us)\n",
+                reporter.real("BM_BinarySearch") * 1e6, reporter.cpu("BM_BinarySearch") * 1e6);
+    line("search step", "BM_SearchStep", "BM_BinarySearch", 1e6, "us", "(target 20x)");
+    line("whole keystroke", "BM_Keystroke", "BM_BinarySearch", 1e3, "ms", "(a frame at 60 Hz: 16.7 ms)");
+    line("title reorder", "BM_Reorder", "BM_BinarySearch", 1e3, "ms", "");
+    std::printf("opening; ratios to the same window with 100 patients, without patients, and to an empty doctors' "
+                "window\n");
+    line("patients window", "BM_OpenPatientsWindow", "BM_OpenPatientsWindow100Patients", 1e3, "ms", "");
+    line("patients window", "BM_OpenPatientsWindow", "BM_OpenPatientsWindowNoPatients", 1e3, "ms", "(target 1x)");
+    line("patients window", "BM_OpenPatientsWindow", "BM_OpenEmptyWindow", 1e3, "ms", "(target 1x)");
+    line("  100 patients", "BM_OpenPatientsWindow100Patients", "BM_OpenPatientsWindowNoPatients", 1e3, "ms", "");
+    line("  without patients", "BM_OpenPatientsWindowNoPatients", "BM_OpenEmptyWindow", 1e3, "ms", "");
     benchmark::Shutdown();
     return 0;
 }

@@ -30,7 +30,35 @@ void OrderedIndex::reserveRecords(uint32_t maxRecno) {
 
 void OrderedIndex::clear() {
     m_blocks.clear();
+    m_starts.clear();
+    m_staleFrom = 0;
     m_size = 0;
+}
+
+void OrderedIndex::countStarts() const {
+    if (m_staleFrom == SIZE_MAX)
+        return;
+    const size_t from = std::min(m_staleFrom, m_blocks.size());
+    m_starts.resize(m_blocks.size());
+    size_t start = from == 0 ? 0 : m_starts[from - 1] + m_blocks[from - 1].size();
+    for (size_t b = from; b < m_blocks.size(); ++b) {
+        m_starts[b] = start;
+        start += m_blocks[b].size();
+    }
+    m_staleFrom = SIZE_MAX;
+}
+
+size_t OrderedIndex::rank(const Pos& pos) const {
+    countStarts();
+    return m_starts[pos.block] + pos.offset;
+}
+
+OrderedIndex::Pos OrderedIndex::posAt(size_t rank) const {
+    countStarts();
+    // Last block starting at or before the rank.
+    const auto it = std::upper_bound(m_starts.begin(), m_starts.end(), rank);
+    const size_t block = size_t(it - m_starts.begin()) - 1;
+    return {uint32_t(block), uint32_t(rank - m_starts[block])};
 }
 
 void OrderedIndex::build(uint32_t count) {
@@ -70,6 +98,7 @@ void OrderedIndex::build(uint32_t count) {
         m_blocks.push_back(std::move(block));
     }
     m_size = count;
+    staleFrom(0);
 }
 
 bool OrderedIndex::adopt(const std::vector<uint32_t>& order, uint32_t count) {
@@ -91,6 +120,7 @@ bool OrderedIndex::adopt(const std::vector<uint32_t>& order, uint32_t count) {
         m_blocks.push_back(std::move(block));
     }
     m_size = count;
+    staleFrom(0);
     return true;
 }
 
@@ -101,6 +131,19 @@ bool OrderedIndex::lowerBound(const char* key, uint32_t recno, Pos& pos) const {
     if (bit == m_blocks.end())
         return false;
     auto eit = std::partition_point(bit->begin(), bit->end(), [&](uint32_t r) { return lessKey(r, key, recno); });
+    pos.block = uint32_t(bit - m_blocks.begin());
+    pos.offset = uint32_t(eit - bit->begin());
+    return true;
+}
+
+bool OrderedIndex::lowerBoundPrefix(const char* prefix, size_t length, Pos& pos) const {
+    length = std::min(length, m_keyLength);
+    const auto below = [&](uint32_t r) { return std::memcmp(keyOf(r), prefix, length) < 0; };
+    auto bit = std::partition_point(m_blocks.begin(), m_blocks.end(),
+                                    [&](const std::vector<uint32_t>& b) { return below(b.back()); });
+    if (bit == m_blocks.end())
+        return false;
+    auto eit = std::partition_point(bit->begin(), bit->end(), below);
     pos.block = uint32_t(bit - m_blocks.begin());
     pos.offset = uint32_t(eit - bit->begin());
     return true;
@@ -118,6 +161,7 @@ void OrderedIndex::insert(uint32_t recno) {
         m_blocks.back().reserve(kSplit);
         m_blocks.back().push_back(recno);
         m_size = 1;
+        staleFrom(0);
         return;
     }
     Pos pos;
@@ -134,6 +178,7 @@ void OrderedIndex::insert(uint32_t recno) {
         b.resize(kBlock);
         m_blocks.insert(m_blocks.begin() + pos.block + 1, std::move(upper));
     }
+    staleFrom(pos.block);
 }
 
 void OrderedIndex::erase(uint32_t recno) {
@@ -145,6 +190,7 @@ void OrderedIndex::erase(uint32_t recno) {
     --m_size;
     if (b.empty())
         m_blocks.erase(m_blocks.begin() + pos.block);
+    staleFrom(pos.block);
 }
 
 bool OrderedIndex::first(Pos& pos) const {

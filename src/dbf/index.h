@@ -2,6 +2,7 @@
 
 #include "buffer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -42,11 +43,16 @@ public:
     bool find(uint32_t recno, Pos& pos) const;
     // First position whose (key, recno) is not below (key, recno); false when past the end.
     bool lowerBound(const char* key, uint32_t recno, Pos& pos) const;
+    // First position whose key does not begin below the `length` bytes of `prefix`; false when past the end.
+    bool lowerBoundPrefix(const char* prefix, size_t length, Pos& pos) const;
     bool first(Pos& pos) const;
     bool last(Pos& pos) const;
     bool next(Pos& pos) const;
     bool prior(Pos& pos) const;
     uint32_t at(const Pos& pos) const { return m_blocks[pos.block][pos.offset]; }
+    // The number of entries before `pos`, and the position of the entry with that number (< size()).
+    size_t rank(const Pos& pos) const;
+    Pos posAt(size_t rank) const;
 
     template <typename F>
     void forEach(F&& f) const {
@@ -67,7 +73,14 @@ private:
 
     size_t m_keyLength;
     ByteBuffer m_keys;
+    // The starts are counted again when next asked for, from the first block whose start may have moved:
+    // a run of inserts pays nothing for them.
+    void staleFrom(size_t block) { m_staleFrom = std::min(m_staleFrom, block); }
+    void countStarts() const;
+
     std::vector<std::vector<uint32_t>> m_blocks;
+    mutable std::vector<size_t> m_starts; // entries before each block
+    mutable size_t m_staleFrom = 0;       // SIZE_MAX: all are counted
     size_t m_size = 0;
 };
 

@@ -749,12 +749,70 @@ const KeyExpression* Table::tagExpression(const QString& name) const {
     return nullptr;
 }
 
-std::vector<uint32_t> Table::seekAll(const QString& tagName, const std::string& keyPrefix) const {
+const Table::Tag* Table::findTag(const QString& name) const {
+    const QString wanted = name.trimmed();
     const Tag* tag = nullptr;
     for (const auto& t : m_tags) {
-        if (t.name.compare(tagName.trimmed(), Qt::CaseInsensitive) == 0)
+        if (t.name.compare(wanted, Qt::CaseInsensitive) == 0)
             tag = &t;
     }
+    return tag;
+}
+
+uint32_t Table::seekFirst(const QString& tagName, std::string_view keyPrefix) const {
+    const Tag* tag = findTag(tagName);
+    if (!tag)
+        throw Error(QStringLiteral("A(z) %1 táblán nincs %2 nevű index").arg(m_path, tagName));
+    if (tag->expression->type() != KeyType::Character) {
+        for (const uint32_t r : seekAll(tagName, std::string(keyPrefix))) {
+            if (visible(r))
+                return r;
+        }
+        return 0;
+    }
+    // Character keys are held as collation weights; the prefix is compared as weights too. Keys are short,
+    // so the weights fit on the stack and a keystroke's seek allocates nothing.
+    const OrderedIndex& index = *tag->index;
+    char weights[256];
+    const size_t length = std::min({keyPrefix.size(), size_t(index.keyLength()), sizeof weights});
+    for (size_t i = 0; i < length; ++i)
+        weights[i] = char(collation::weight(uint8_t(keyPrefix[i])));
+    OrderedIndex::Pos pos;
+    if (!index.lowerBoundPrefix(weights, length, pos))
+        return 0;
+    do {
+        const uint32_t r = index.at(pos);
+        if (std::memcmp(index.keyOf(r), weights, length) != 0)
+            break;
+        if (visible(r))
+            return r;
+    } while (index.next(pos));
+    return 0;
+}
+
+uint32_t Table::recnoAtPosition(uint32_t position) const {
+    if (position >= recordCount())
+        return 0;
+    const OrderedIndex* index = activeIndex();
+    if (!index)
+        return position + 1;
+    return position < index->size() ? index->at(index->posAt(position)) : 0;
+}
+
+std::optional<uint32_t> Table::positionOf(uint32_t recno) const {
+    if (recno < 1 || recno > recordCount())
+        return std::nullopt;
+    const OrderedIndex* index = activeIndex();
+    if (!index)
+        return recno - 1;
+    OrderedIndex::Pos pos;
+    if (!index->find(recno, pos))
+        return std::nullopt;
+    return uint32_t(index->rank(pos));
+}
+
+std::vector<uint32_t> Table::seekAll(const QString& tagName, const std::string& keyPrefix) const {
+    const Tag* tag = findTag(tagName);
     if (!tag)
         throw Error(QStringLiteral("A(z) %1 táblán nincs %2 nevű index").arg(m_path, tagName));
     std::vector<uint32_t> out;
@@ -1387,6 +1445,7 @@ void Table::setFilterCaseInsensitive(bool on) {
     if (!m_filterText.trimmed().isEmpty())
         m_filter = std::make_unique<FilterExpression>(m_filterText, schema(), on, m_filterParams);
     m_filterCaseInsensitive = on;
+    ++m_version; // the filter may now accept other rows
 }
 
 } // namespace dbf

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace dbf {
@@ -84,7 +85,14 @@ public:
     QString activeTag() const;
     // Recnos of live rows whose key under `tag` starts with the given key bytes, in index order.
     std::vector<uint32_t> seekAll(const QString& tag, const std::string& keyPrefix) const;
+    // The first row in `tag`'s order whose key starts with the given key bytes and that the cursor can
+    // visit (not deleted, accepted by the filter while it is on); 0 when there is none.
+    uint32_t seekFirst(const QString& tag, std::string_view keyPrefix) const;
     const KeyExpression* tagExpression(const QString& name) const;
+    // The active order (record order without a tag) over every row, deleted and filtered-out ones too:
+    // the row at a 0-based position (0 past the end), and the position of a row (nothing for no such row).
+    uint32_t recnoAtPosition(uint32_t position) const;
+    std::optional<uint32_t> positionOf(uint32_t recno) const;
     void writeMdx(); // writes the .mdx now (also done on close when tags changed)
 
     // --- cursor
@@ -212,6 +220,7 @@ private:
         std::unique_ptr<OrderedIndex> index;
     };
     std::vector<Tag> m_tags;
+    const Tag* findTag(const QString& name) const; // nullptr when there is no such tag
     int m_activeTag = -1;
     bool m_tagsDirty = false;
 

@@ -3,7 +3,6 @@
 #include "common/messages.h"
 #include "data/context.h"
 #include "data/tableset.h"
-#include "dbf/codepage852.h"
 #include "dbf/table.h"
 #include "sql/database.h"
 #include "tablemodel.h"
@@ -20,6 +19,22 @@
 #include <algorithm>
 
 namespace masterdata {
+
+namespace {
+
+// The row indicator at the grid's left. Its width is fixed, so its size hint need not measure the row
+// titles: a plain header measures up to 200 of them whenever the rows are set, which a large table would
+// pay on every opening.
+class RowIndicator : public QHeaderView {
+public:
+    explicit RowIndicator(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+    QSize sizeHint() const override { return {minimumWidth(), defaultSectionSize()}; }
+};
+
+} // namespace
 
 GridFrame::GridFrame(FrameKind kind, sql::Database& db, const Context* ctx, QWidget* parent)
     : QFrame(parent), m_def(frameDef(kind)), m_db(db), m_ctx(ctx), m_table(db.table(m_def.table)) {
@@ -64,13 +79,15 @@ GridFrame::GridFrame(FrameKind kind, sql::Database& db, const Context* ctx, QWid
             QStringLiteral("QHeaderView::section { background-color: #3a3a3a; padding: 2px 4px;"
                            " border: 0; border-right: 1px solid #5a7d9a; }"));
     }
+    // Row heights before the rows: set afterwards, the header would resize every row one by one.
+    m_grid->setVerticalHeader(new RowIndicator(m_grid));
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
+    m_grid->verticalHeader()->setFixedWidth(14);
     m_grid->setModel(m_model);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setTabKeyNavigation(false);
-    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
-    m_grid->verticalHeader()->setFixedWidth(14);
     m_grid->horizontalHeader()->setHighlightSections(false);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     m_grid->setAlternatingRowColors(false);
@@ -270,6 +287,16 @@ void GridFrame::keyPress(QChar c) {
 }
 
 void GridFrame::locate() {
+    seekText();
+    refresh();
+}
+
+void GridFrame::locateText(const QString& text) {
+    m_text = text;
+    seekText();
+}
+
+void GridFrame::seekText() {
     const FrameColumn& column = m_model->column(m_active);
     if (column.tag.isEmpty()) {
         m_table.first(); // nothing to search in a column without a tag
@@ -277,7 +304,6 @@ void GridFrame::locate() {
         m_table.locate(column.field, {m_text},
                        int(dbf::LocateOption::PartialKey) | int(dbf::LocateOption::CaseInsensitive));
     }
-    refresh();
 }
 
 bool GridFrame::seekOnTag(const QString& field) {
@@ -285,48 +311,16 @@ bool GridFrame::seekOnTag(const QString& field) {
     // of the key; otherwise the engine's locate walks the rows.
     const QString tag = m_table.activeTag();
     const dbf::KeyExpression* key = tag.isEmpty() ? nullptr : m_table.tagExpression(tag);
-    if (!key)
+    if (!key || key->type() != dbf::KeyType::Character)
         return false;
     const QString expression = key->text().trimmed();
     if (expression.compare(field, Qt::CaseInsensitive) != 0 &&
         !expression.startsWith(field + QLatin1Char('+'), Qt::CaseInsensitive))
         return false;
-    m_model->refreshIfChanged();
-    QString text = m_text;
-    while (text.endsWith(QLatin1Char(' ')))
-        text.chop(1);
-    if (text.isEmpty()) {
+    if (const uint32_t found = m_search.find(m_table, tag, m_text))
+        m_table.gotoBookmark(found);
+    else if (m_text.trimmed().isEmpty())
         m_table.first();
-        return true;
-    }
-    // Ignoring case, the matches are the keys that start with one of the text's case variants; each
-    // variant's keys lie together in the tag. Variants that no key starts with are not followed further.
-    int best = -1;
-    std::vector<QString> variants{QString()};
-    for (qsizetype i = 0; i < text.size() && !variants.empty(); ++i) {
-        std::vector<QString> next;
-        QString cases(text.at(i).toUpper());
-        if (text.at(i).toLower() != cases.at(0))
-            cases += text.at(i).toLower();
-        for (const QString& v : variants) {
-            for (const QChar c : cases) {
-                const QString candidate = v + c;
-                // Hits come in the tag's order: the first one shown is the variant's first row.
-                for (const uint32_t r : m_table.seekAll(tag, dbf::cp852::encode(candidate))) {
-                    const int row = m_model->rowOf(r);
-                    if (row < 0)
-                        continue; // hidden by the filter
-                    next.push_back(candidate);
-                    if (i + 1 == text.size() && (best < 0 || row < best))
-                        best = row;
-                    break;
-                }
-            }
-        }
-        variants = std::move(next);
-    }
-    if (best >= 0)
-        m_table.gotoBookmark(m_model->recnoAt(best));
     return true;
 }
 

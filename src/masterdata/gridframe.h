@@ -2,6 +2,7 @@
 
 #include "framedef.h"
 #include "searchtext.h"
+#include "tagsearch.h"
 
 #include <QFrame>
 #include <QString>
@@ -59,6 +60,10 @@ public:
     QString searchText() const { return m_text; }
     QString shownText() const; // what `szoveg` shows
 
+    // The search a typed character runs, without the view: `text` becomes the search text and the table's
+    // cursor goes to the first row it finds in the active column (refresh() then shows that row).
+    void locateText(const QString& text);
+
 signals:
     void rowDoubleClicked();
 
@@ -72,6 +77,7 @@ private:
     void keyPress(QChar c);
     void useTag(const QString& tag);
     void locate();
+    void seekText();
     bool seekOnTag(const QString& field); // false when the active tag cannot answer
     void showText();
     void paintTitles();
@@ -91,6 +97,7 @@ private:
     int m_active = 0;
     bool m_inside = false;
     bool m_following = false; // the view follows the cursor; its row change must not move the cursor back
+    TagSearch m_search;
 
     // The position when the frame was last left.
     std::optional<uint32_t> m_bookmark;

@@ -15,7 +15,7 @@ TableModel::TableModel(dbf::Table& table, std::vector<FrameColumn> columns, QObj
 }
 
 int TableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_order.size());
+    return parent.isValid() ? 0 : m_rows;
 }
 
 int TableModel::columnCount(const QModelIndex& parent) const {
@@ -23,10 +23,10 @@ int TableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || size_t(index.row()) >= m_order.size() || role != Qt::DisplayRole)
+    if (!index.isValid() || role != Qt::DisplayRole)
         return {};
-    const uint32_t recno = m_order[size_t(index.row())];
-    if (recno > m_table.recordCount())
+    const uint32_t recno = recnoAt(index.row());
+    if (recno == 0 || recno > m_table.recordCount())
         return {};
     const dbf::RecordView rec = m_table.record(recno);
     const size_t c = size_t(index.column());
@@ -36,6 +36,8 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+        return {}; // the row indicator is too narrow for row numbers, which would show cut off
     if (orientation != Qt::Horizontal || section < 0 || size_t(section) >= m_columns.size())
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (role) {
@@ -87,12 +89,29 @@ bool TableModel::refreshIfChanged() {
 }
 
 int TableModel::rowOf(uint32_t recno) const {
+    if (m_direct) {
+        const std::optional<uint32_t> position = m_table.positionOf(recno);
+        return position && *position < uint32_t(m_rows) ? int(*position) : -1;
+    }
     return recno < m_rowOfRecno.size() ? m_rowOfRecno[recno] : -1;
+}
+
+uint32_t TableModel::recnoAt(int row) const {
+    if (row < 0 || row >= m_rows)
+        return 0;
+    return m_direct ? m_table.recnoAtPosition(uint32_t(row)) : m_order[size_t(row)];
 }
 
 void TableModel::rebuild() {
     m_version = m_table.version();
     m_order.clear();
+    m_rowOfRecno.clear();
+    // Every row is shown in the active order: opening a large table costs nothing here.
+    m_direct = !m_table.filtered() && m_table.liveCount() == m_table.recordCount();
+    if (m_direct) {
+        m_rows = int(m_table.recordCount());
+        return;
+    }
     const QString tag = m_table.activeTag();
     if (!m_table.filtered() && !tag.isEmpty()) {
         m_order = m_table.seekAll(tag, std::string());
@@ -111,6 +130,7 @@ void TableModel::rebuild() {
         if (saved == 0 || !m_table.gotoBookmark(saved))
             m_table.first();
     }
+    m_rows = int(m_order.size());
     m_rowOfRecno.assign(size_t(m_table.recordCount()) + 1, -1);
     for (size_t i = 0; i < m_order.size(); ++i)
         m_rowOfRecno[m_order[i]] = int(i);

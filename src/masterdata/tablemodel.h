@@ -15,7 +15,9 @@ class Table;
 namespace masterdata {
 
 // The rows of a shared table as the cursor visits them (active tag, filter), read on demand from the
-// engine: the model keeps only the order of record numbers, rebuilt when the table's version changes.
+// engine. While no row is deleted and no filter is on, the rows are the table's active order itself and
+// the model holds nothing of its own; otherwise it keeps the order of record numbers. Either is taken
+// again when the table's version changes.
 class TableModel : public QAbstractTableModel {
 public:
     using Lookup = std::function<QString(const dbf::RecordView&)>;
@@ -39,7 +41,7 @@ public:
     // Rebuilds the row order when the table changed since the last look; true when it did.
     bool refreshIfChanged();
     int rowOf(uint32_t recno) const; // -1 when the row is not shown
-    uint32_t recnoAt(int row) const { return m_order[size_t(row)]; }
+    uint32_t recnoAt(int row) const; // 0 past the end
 
 private:
     void rebuild();
@@ -48,6 +50,8 @@ private:
     std::vector<FrameColumn> m_columns;
     std::vector<int> m_fieldIndex; // per column; -1 for lookups
     std::vector<Lookup> m_lookups;
+    bool m_direct = false; // rows are the active order's positions
+    int m_rows = 0;
     std::vector<uint32_t> m_order;
     std::vector<int> m_rowOfRecno; // indexed by record number
     uint64_t m_version = ~uint64_t(0);

@@ -112,6 +112,49 @@ TEST_F(IndexTest, TagsMdxAndPartialSeekFollowTheCollation) {
     EXPECT_TRUE(seek("x").empty());
 }
 
+// The grids' seek and their rows by position: deleted rows and the filter are skipped by the seek, while
+// positions count every row of the active order.
+TEST_F(IndexTest, SeekFirstAndPositionsFollowTheActiveOrder) {
+    auto t = create();
+    const QString tag = QStringLiteral("Beteg2");
+    const auto seek = [&](const char* prefix) {
+        const uint32_t r = t->seekFirst(tag, dbf::cp852::encode(QString::fromUtf8(prefix)));
+        return r ? t->record(r).text(1) : QString();
+    };
+    EXPECT_EQ(seek("Nagy"), QStringLiteral("Nagy"));
+    EXPECT_EQ(seek("Á"), QStringLiteral("Ágyéki"));
+    EXPECT_EQ(seek(""), QStringLiteral("Agyi"));
+    EXPECT_EQ(seek("Nagyx"), QString());
+    EXPECT_EQ(seek("zzz"), QString());
+    EXPECT_THROW(t->seekFirst(QStringLiteral("Nincs"), "A"), dbf::Error);
+
+    ASSERT_TRUE(t->locate(QStringLiteral("NEV"), {QStringLiteral("Nagy")}));
+    const uint32_t nagy = t->recNo();
+    t->remove();
+    EXPECT_EQ(seek("Nagy"), QStringLiteral("Nagy Ödön")) << "a deleted row is skipped";
+    t->setFilter(QStringLiteral("NEV <> :1"), {QStringLiteral("Nagy Ödön")});
+    t->setFiltered(true);
+    EXPECT_EQ(seek("Nagy"), QStringLiteral("Nagyné")) << "so is a row the filter hides";
+    t->setFiltered(false);
+
+    // Positions in the tag's order count the deleted row too; without a tag they are record numbers.
+    t->setActiveTag(tag);
+    const uint32_t n = t->recordCount();
+    ASSERT_EQ(n, kOrdered.size());
+    for (uint32_t p = 0; p < n; ++p) {
+        const uint32_t r = t->recnoAtPosition(p);
+        EXPECT_EQ(t->record(r).text(1), kOrdered[p]);
+        EXPECT_EQ(t->positionOf(r), p);
+    }
+    EXPECT_EQ(t->positionOf(nagy), 6u);
+    EXPECT_EQ(t->recnoAtPosition(n), 0u);
+    EXPECT_EQ(t->positionOf(0), std::nullopt);
+    EXPECT_EQ(t->positionOf(n + 1), std::nullopt);
+    t->setActiveTag(QString());
+    EXPECT_EQ(t->recnoAtPosition(4), 5u);
+    EXPECT_EQ(t->positionOf(5), 4u);
+}
+
 TEST_F(IndexTest, FieldFlagMarksOnlyFieldsWithATagOfTheirOwn) {
     auto t = Table::create(dbf, {C("TAJ", 9), C("NEV", 25), C("IDOSZAK", 7)});
     const auto flags = [&] {
@@ -346,6 +389,53 @@ TEST(OrderedIndex, AdoptsOnlyTheExactIndexOrder) {
     std::vector<uint32_t> order;
     index.forEach([&](uint32_t r) { order.push_back(r); });
     EXPECT_EQ(order, (std::vector<uint32_t>{2, 5, 1, 3, 4}));
+}
+
+TEST(OrderedIndex, PositionsFollowTheOrderThroughSplitsAndErases) {
+    // Enough entries, inserted one by one, to split blocks; then erases that empty some of them.
+    dbf::OrderedIndex index(2);
+    constexpr uint32_t kCount = 5000;
+    index.reserveRecords(kCount);
+    std::mt19937 rng(8);
+    std::vector<uint32_t> recnos(kCount);
+    for (uint32_t r = 1; r <= kCount; ++r) {
+        const uint32_t key = rng() % 700;
+        index.keyOf(r)[0] = char(key >> 8);
+        index.keyOf(r)[1] = char(key & 0xFF);
+        recnos[r - 1] = r;
+    }
+    std::shuffle(recnos.begin(), recnos.end(), rng);
+    const auto check = [&index](const char* when) {
+        std::vector<uint32_t> order;
+        index.forEach([&](uint32_t r) { order.push_back(r); });
+        ASSERT_EQ(order.size(), index.size()) << when;
+        for (size_t p = 0; p < order.size(); ++p) {
+            ASSERT_EQ(index.at(index.posAt(p)), order[p]) << when << " at " << p;
+            dbf::OrderedIndex::Pos pos;
+            ASSERT_TRUE(index.find(order[p], pos)) << when;
+            ASSERT_EQ(index.rank(pos), p) << when;
+        }
+    };
+    // Positions asked for between the inserts are counted again only from the blocks that changed.
+    for (size_t i = 0; i < recnos.size(); ++i) {
+        index.insert(recnos[i]);
+        if (i % 1250 == 0)
+            check("between inserts");
+    }
+    check("after inserts");
+    // Erase a long run of the order so that whole blocks go, and scattered rows elsewhere.
+    std::vector<uint32_t> order;
+    index.forEach([&](uint32_t r) { order.push_back(r); });
+    for (size_t p = 1000; p < 2600; ++p)
+        index.erase(order[p]);
+    for (size_t p = 3000, n = 1; p < order.size(); p += 7, ++n) {
+        index.erase(order[p]);
+        if (n % 100 == 0)
+            check("between erases");
+    }
+    check("after erases");
+    index.build(kCount);
+    check("after a build");
 }
 
 } // namespace
