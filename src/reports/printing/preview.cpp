@@ -7,7 +7,10 @@
 #include <QFileDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace band {
 
@@ -31,10 +34,14 @@ void preview(Report& report, const PreviewOptions& options, QWidget* parent) {
 
     auto* save = new QAction(QStringLiteral("PDF mentése"), &dialog);
     save->setObjectName(QLatin1String(kSavePdfAction));
-    if (auto* bar = dialog.findChild<QToolBar*>())
-        bar->addAction(save);
-    else
+    // First on the toolbar, so that a narrow preview never hides it behind the overflow button.
+    if (auto* bar = dialog.findChild<QToolBar*>()) {
+        QAction* first = bar->actions().value(0);
+        bar->insertAction(first, save);
+        bar->insertSeparator(first);
+    } else {
         dialog.addAction(save);
+    }
     QObject::connect(save, &QAction::triggered, &dialog, [&report, &options, &dialog] {
         const auto ask = options.askPdfPath ? options.askPdfPath : askWithDialog;
         const QString path = ask(&dialog, options.pdfName);
@@ -44,8 +51,15 @@ void preview(Report& report, const PreviewOptions& options, QWidget* parent) {
             ui::error(QStringLiteral("Hiba a lefutásban!"));
     });
 
-    if (options.maximised)
+    if (options.maximised) {
         dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    } else if (const QScreen* screen = dialog.screen()) {
+        // Wide enough for the whole toolbar, tall enough for most of a page, within the screen.
+        const QRect room = screen->availableGeometry();
+        const auto* bar = dialog.findChild<QToolBar*>();
+        const int width = std::max(dialog.sizeHint().width(), bar ? bar->sizeHint().width() + 40 : 0);
+        dialog.resize(std::min(width, room.width()), room.height() * 9 / 10);
+    }
     dialog.exec();
 }
 
