@@ -1,9 +1,11 @@
 #include "app/fokep.h"
 #include "app/widgettest.h"
+#include "common/desktop.h"
 #include "dbf/table.h"
 #include "masterdata/gridframe.h"
 #include "masterdata/tablemodel.h"
 #include "reports/figures.h"
+#include "reports/printing/preview.h"
 #include "sheetentry/lapfeluj.h"
 #include "sheetlogic/fixture.h"
 #include "sheetwindows/attekintes.h"
@@ -14,19 +16,15 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-
-#include <QDir>
-#include <QFileInfo>
-#include <QGroupBox>
-#include <QLineEdit>
-
-#include "common/desktop.h"
-#include "reports/printing/preview.h"
 
 #include <memory>
 
