@@ -117,6 +117,16 @@ protected:
             activate();
         QTest::keyClick(grid(), key, modifiers);
     }
+    // The stored sheets' patient in BETEG.
+    void patient() {
+        sheettest::insert(table("BETEG"), {{"TAJ", sheettest::kPatient},
+                                           {"NEV", s("Kiss Ágnes")},
+                                           {"NEME", QStringLiteral("N")},
+                                           {"AZTIP", QStringLiteral("1")},
+                                           {"KOZIGKOD", QStringLiteral("1234567")},
+                                           {"CIME2", s("Fő utca 2.")},
+                                           {"SZULI", QStringLiteral("1940.05.06")}});
+    }
     void noWindow() {
         activate();
         onModal([](QWidget* modal) { ADD_FAILURE() << "opened " << modal->objectName().toStdString(); });
@@ -451,12 +461,7 @@ TEST_F(SheetsWindow, RecordingKeysDoNothingInTheMarkingModes) {
 }
 
 TEST_F(SheetsWindow, DispatchOfTheMarkedMonthLeavesItsSheetsSent) {
-    sheettest::insert(table("BETEG"), {{"TAJ", sheettest::kPatient},
-                                       {"NEV", s("Kiss Ágnes")},
-                                       {"NEME", QStringLiteral("N")},
-                                       {"AZTIP", QStringLiteral("1")},
-                                       {"CIME2", s("Fő utca 2.")},
-                                       {"SZULI", QStringLiteral("1940.05.06")}});
+    patient();
     ctx.kkuld = dir.file(QStringLiteral("KULD")) + QLatin1Char('/');
     ctx.klista = dir.file(QStringLiteral("LISTA"));
     QDir().mkpath(ctx.kkuld);
@@ -507,6 +512,54 @@ TEST_F(SheetsWindow, PrintingTheMarkedSheetsSavesThePdfAndClearsTheMarks) {
     EXPECT_TRUE(jel("00003").isEmpty());
     EXPECT_EQ(cell("00003", 8), QString());
     EXPECT_TRUE(texts().isEmpty()) << texts().join(u'|').toStdString();
+}
+
+TEST_F(SheetsWindow, NextPartialInvoiceChosenWithCtrlKIsSavedAndListed) {
+    store(sheettest::sheet("2024.02", "00005", "A", {1, 2}));
+    patient();
+    show(laplista::Mod::Rogzites);
+    ASSERT_EQ(rows(), 3);
+    QString number;
+    activate();
+    onModal([&](QWidget* reszlap) {
+        EXPECT_EQ(reszlap->objectName(), QStringLiteral("reszlap"));
+        auto* list = reszlap->findChild<QTableView*>(QStringLiteral("DBGlap"));
+        ASSERT_EQ(list->model()->rowCount(), 1);
+        widgettest::onModalWhenShown([&](QWidget* modal) {
+            auto* form = qobject_cast<Tlapuj*>(modal);
+            ASSERT_TRUE(form);
+            number = form->findChild<QLabel*>(QStringLiteral("m_sorsz"))->text();
+            lapadat::Lap lap = form->adat();
+            EXPECT_EQ(lap.m_taj, sheettest::kPatient) << "the patient carries over";
+            // What the stored first invoice leaves empty, the clerk fills in.
+            const lapadat::Lap full = validSheet();
+            lap.m_aztip = full.m_aztip;
+            lap.m_terkat = full.m_terkat;
+            lap.m_allp = full.m_allp;
+            lap.m_alapb = full.m_alapb;
+            lap.m_fodiag = full.m_fodiag;
+            lap.m_eorv = full.m_eorv;
+            lap.orv1 = full.orv1;
+            lap.m_gyak = full.m_gyak;
+            lap.Etev = full.Etev;
+            for (const int d : {11, 13}) {
+                lap.nap(d).ellt = QStringLiteral("2");
+                lap.nap(d).tevk = QStringLiteral("1");
+                lap.nap(d).aptaj = sheettest::kNurse;
+            }
+            form->betolt(lap);
+            messages.answer(true);
+            form->mentClick();
+            EXPECT_TRUE(form->mentve()) << texts().join(u'|').toStdString();
+        });
+        QTest::keyClick(list, Qt::Key_Return);
+    });
+    press(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(number, QStringLiteral("00005B"));
+    EXPECT_EQ(select(QStringLiteral("select idoszak, szviz from lap where sorsz='00005' and resz='B'")),
+              (std::vector<std::vector<QString>>{{QStringLiteral("2024.03"), QStringLiteral("2")}}));
+    EXPECT_EQ(rows(), 4) << "the grid lists the new partial invoice";
+    EXPECT_EQ(w("STav")->text(), QStringLiteral("5")) << "and the figures count its visits";
 }
 
 } // namespace
