@@ -533,15 +533,10 @@ TEST_F(SheetsWindow, NextPartialInvoiceChosenWithCtrlKIsSavedAndListed) {
             EXPECT_EQ(lap.m_taj, sheettest::kPatient) << "the patient carries over";
             // What the stored first invoice leaves empty, the clerk fills in.
             const lapadat::Lap full = validSheet();
-            lap.m_aztip = full.m_aztip;
-            lap.m_terkat = full.m_terkat;
-            lap.m_allp = full.m_allp;
-            lap.m_alapb = full.m_alapb;
-            lap.m_fodiag = full.m_fodiag;
-            lap.m_eorv = full.m_eorv;
-            lap.orv1 = full.orv1;
-            lap.m_gyak = full.m_gyak;
-            lap.Etev = full.Etev;
+            using L = lapadat::Lap;
+            for (QString L::*field : {&L::m_aztip, &L::m_terkat, &L::m_allp, &L::m_alapb, &L::m_fodiag, &L::m_eorv,
+                                      &L::orv1, &L::m_gyak, &L::Etev})
+                lap.*field = full.*field;
             for (const int d : {11, 13}) {
                 lap.nap(d).ellt = QStringLiteral("2");
                 lap.nap(d).tevk = QStringLiteral("1");
