@@ -474,7 +474,7 @@ void Tlapok::kuldClick() {
 }
 
 void Tlapok::nyomtatClick() {
-    if (m_mod == laplista::Mod::Nyomtatas && lapnyomtatas::nyomtatClick(m_ctx, this))
+    if (m_mod == laplista::Mod::Nyomtatas && lapnyomtatas::nyomtat(m_ctx, this, m_nyomtatOpciok))
         m_lapkep->refresh();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/printing/preview.h"
 #include "sheetregister/jeloles.h"
 #include "sheetregister/laplista.h"
 
@@ -67,6 +68,8 @@ public:
     void kuldClick();
     void nyomtatClick();
     void attekintClick();
+    // The print preview's options for "Nyomtatás" (tests answer the PDF save with a path of their own).
+    void setNyomtatasOpciok(band::PreviewOptions options) { m_nyomtatOpciok = std::move(options); }
 
 signals:
     // F1: the program's help, which the main window opens.
@@ -96,6 +99,7 @@ private:
     laplista::Mod m_mod = laplista::Mod::Rogzites;
     bool m_nyomt = false;
     QString m_hint;
+    band::PreviewOptions m_nyomtatOpciok;
 
     masterdata::GridFrame* m_lapkep = nullptr;
     QMenu* m_pmlap = nullptr;

@@ -3,16 +3,13 @@
 #include "dbf/durable.h"
 #include "dbf/error.h"
 #include "dbf/journal.h"
+#include "support/crashchild.h"
 #include "support/tempdir.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <cstdlib>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -48,25 +45,7 @@ Outcome dryRun(const Scenario& s) {
     return o;
 }
 
-// Runs the scenario in a child of this test program that dies at its Nth write; returns its exit code.
-int runChild(const Scenario& s, const QString& dir, long long n) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, 1);
-        ::dup2(quiet, 2);
-        ::setenv("VELMORA_CRASH_SCENARIO", s.name, 1);
-        ::setenv("VELMORA_CRASH_DIR", QFile::encodeName(dir).constData(), 1);
-        ::setenv("VELMORA_FAULT_AT", std::to_string(n).c_str(), 1);
-        ::setenv("VELMORA_FAULT_MODE", "crash", 1);
-        const char* argv[] = {"/proc/self/exe", "--gtest_filter=CrashChild.Run", nullptr};
-        ::execv("/proc/self/exe", const_cast<char* const*>(argv));
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+constexpr const char* kChild = "CrashChild.Run";
 
 QString journalOf(const QString& dir) {
     return QDir(dir).filePath(QString::fromLatin1(dbf::journal::kFileName));
@@ -76,11 +55,11 @@ QString journalOf(const QString& dir) {
 
 // The child's side: only does something when started by the tests below.
 TEST(CrashChild, Run) {
-    const char* name = std::getenv("VELMORA_CRASH_SCENARIO");
-    if (!name)
+    const auto job = testsupport::crashJob();
+    if (!job)
         GTEST_SKIP() << "started only as a child of the crash tests";
-    const Scenario& s = scenario(name);
-    Tables tables = openAll(QString::fromLocal8Bit(std::getenv("VELMORA_CRASH_DIR")), s);
+    const Scenario& s = scenario(job->what);
+    Tables tables = openAll(job->dir, s);
     auto p = pointers(tables);
     s.run(p);
 }
@@ -96,8 +75,7 @@ TEST_P(CrashAtEveryWrite, LeavesOldOrNewRowsAndTagsThatAgree) {
         SCOPED_TRACE("crash at write " + std::to_string(n));
         testsupport::TempDir dir;
         s.setup(dir.path());
-        ASSERT_EQ(runChild(s, dir.path(), n), faults::kCrashExitCode);
-        ASSERT_NO_THROW(dbf::recoverJournal(dir.path()));
+        ASSERT_TRUE(testsupport::crashAndRecover(kChild, {dir.path(), s.name}, n));
         EXPECT_FALSE(QFileInfo::exists(journalOf(dir.path())));
         const Snapshot got = snapshot(dir.path(), s);
         EXPECT_TRUE(got == o.before || got == o.after);
@@ -150,7 +128,7 @@ TEST(Recovery, InterruptedRecoveryIsRecoveredAgain) {
     for (long long n = o.writes; n >= 1 && !kept; --n) {
         auto dir = std::make_unique<testsupport::TempDir>();
         s.setup(dir->path());
-        ASSERT_EQ(runChild(s, dir->path(), n), faults::kCrashExitCode);
+        ASSERT_EQ(testsupport::runCrashChild(kChild, {dir->path(), s.name}, n), faults::kCrashExitCode);
         if (QFileInfo::exists(journalOf(dir->path())))
             kept = std::move(dir);
     }

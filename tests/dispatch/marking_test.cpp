@@ -8,17 +8,15 @@
 #include "dbf/table.h"
 #include "exchange/kuldfolyamat.h"
 #include "exchange/kuldjeloles.h"
+#include "support/crashchild.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <cstdlib>
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -28,46 +26,16 @@ namespace faults = dbf::durable::faults;
 const char* const kTables[] = {"Lap.dbf", "Elrend.dbf", "Lapb.dbf", "Zaras.dbf"};
 const QDate kToday(2024, 6, 20);
 
-using Snapshot = std::vector<std::vector<std::string>>;
+using Snapshot = testsupport::TableRows;
 
+// The rows in record order: the marking rewrites rows in place.
 Snapshot snapshot(const QString& dir) {
-    Snapshot out;
-    for (const char* name : kTables) {
-        auto t = dbf::Table::open(QDir(dir).filePath(QString::fromLatin1(name)));
-        std::vector<std::string> rows;
-        for (uint32_t r = 1; r <= t->recordCount(); ++r) {
-            const dbf::RecordView rec = t->record(r);
-            if (!rec.deleted())
-                rows.emplace_back(rec.data(), size_t(t->header().recordLength));
-        }
-        out.push_back(rows);
-    }
-    return out;
+    return testsupport::liveRows(dir, {std::begin(kTables), std::end(kTables)}, false);
 }
 
-void copyDir(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    for (const QFileInfo& f : QDir(from).entryInfoList(QDir::Files))
-        ASSERT_TRUE(QFile::copy(f.filePath(), QDir(to).filePath(f.fileName())));
-}
+constexpr const char* kChild = "DispatchMarkChild.Run";
 
-int runChild(const QString& dir, long long n) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, 1);
-        ::dup2(quiet, 2);
-        ::setenv("VELMORA_DISPATCH_MARK_DIR", QFile::encodeName(dir).constData(), 1);
-        ::setenv("VELMORA_FAULT_AT", std::to_string(n).c_str(), 1);
-        ::setenv("VELMORA_FAULT_MODE", "crash", 1);
-        const char* argv[] = {"/proc/self/exe", "--gtest_filter=DispatchMarkChild.Run", nullptr};
-        ::execv("/proc/self/exe", const_cast<char* const*>(argv));
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testsupport::copyDir;
 
 class MarkingFaults : public DispatchTest {
 protected:
@@ -110,8 +78,7 @@ TEST_F(MarkingFaults, KilledAtEveryWriteLeavesOldOrNewState) {
         SCOPED_TRACE("killed at write " + std::to_string(n));
         const QString work = dir.file(QStringLiteral("crash%1").arg(n));
         copyDir(dataDir, work);
-        ASSERT_EQ(runChild(work, n), faults::kCrashExitCode);
-        ASSERT_NO_THROW(dbf::recoverJournal(work));
+        ASSERT_TRUE(testsupport::crashAndRecover(kChild, {work, {}}, n));
         EXPECT_FALSE(QFileInfo::exists(QDir(work).filePath(QString::fromLatin1(dbf::journal::kFileName))));
         const Snapshot got = snapshot(work);
         EXPECT_TRUE(got == before || got == after);
@@ -217,9 +184,9 @@ TEST_F(DispatchTest, FailureAtAnyWriteIsReportedAndMarksNothing) {
 
 // The child's side: only does something when started by the test above.
 TEST(DispatchMarkChild, Run) {
-    const char* dir = std::getenv("VELMORA_DISPATCH_MARK_DIR");
-    if (!dir)
+    const auto job = testsupport::crashJob();
+    if (!job)
         GTEST_SKIP() << "started only as a child of the crash test";
-    sql::Database database(QString::fromLocal8Bit(dir));
+    sql::Database database(job->dir);
     kuldjeloles::jelol(database, QStringLiteral("2024.05"), 2, kToday);
 }

@@ -4,13 +4,7 @@
 #include "dbf/journal.h"
 #include "printfixture.h"
 #include "reportwindows/lapnyomtatas.h"
-
-#include <QDir>
-#include <QFile>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "support/crashchild.h"
 
 namespace {
 
@@ -34,39 +28,16 @@ int marks(const QString& dataDir) {
     return q.next() ? q.value(0).toInt() : -1;
 }
 
-void copyFiles(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    for (const QString& name : QDir(from).entryList(QDir::Files))
-        QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name));
-}
-
-// Clears the marks in a child of this test program that dies at its Nth write; returns its exit code.
-int runChild(const QString& dataDir, long long n) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, 1);
-        ::dup2(quiet, 2);
-        ::setenv("VELMORA_MARKS_DIR", QFile::encodeName(dataDir).constData(), 1);
-        ::setenv("VELMORA_FAULT_AT", std::to_string(n).c_str(), 1);
-        ::setenv("VELMORA_FAULT_MODE", "crash", 1);
-        const char* argv[] = {"/proc/self/exe", "--gtest_filter=MarkClearingChild.Run", nullptr};
-        ::execv("/proc/self/exe", const_cast<char* const*>(argv));
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+constexpr const char* kChild = "MarkClearingChild.Run";
 
 } // namespace
 
 // The child's side: only does something when started by the test below.
 TEST(MarkClearingChild, Run) {
-    const char* dir = std::getenv("VELMORA_MARKS_DIR");
-    if (!dir)
+    const auto job = testsupport::crashJob();
+    if (!job)
         GTEST_SKIP() << "started only as a child of the mark clearing test";
-    clearInDirectory(QString::fromLocal8Bit(dir));
+    clearInDirectory(job->dir);
 }
 
 class MarkClearing : public PrintTest {};
@@ -79,10 +50,10 @@ TEST_F(MarkClearing, CrashAtEveryWriteLeavesAllMarksOrNone) {
     ctx.db = nullptr;
     db.reset();
     const QString prepared = dir.file(QStringLiteral("prepared"));
-    copyFiles(dataDir, prepared);
+    testsupport::copyDir(dataDir, prepared);
 
     const QString dry = dir.file(QStringLiteral("dry"));
-    copyFiles(prepared, dry);
+    testsupport::copyDir(prepared, dry);
     faults::resetCount();
     clearInDirectory(dry);
     const long long writes = faults::writes();
@@ -92,9 +63,8 @@ TEST_F(MarkClearing, CrashAtEveryWriteLeavesAllMarksOrNone) {
     for (long long n = 1; n <= writes; ++n) {
         SCOPED_TRACE("crash at write " + std::to_string(n));
         const QString run = dir.file(QStringLiteral("run%1").arg(n));
-        copyFiles(prepared, run);
-        ASSERT_EQ(runChild(run, n), faults::kCrashExitCode);
-        ASSERT_NO_THROW(dbf::recoverJournal(run));
+        testsupport::copyDir(prepared, run);
+        ASSERT_TRUE(testsupport::crashAndRecover(kChild, {run, {}}, n));
         const int left = marks(run);
         EXPECT_TRUE(left == 4 || left == 0) << left;
     }

@@ -7,18 +7,14 @@
 #include "dbf/journal.h"
 #include "dbf/table.h"
 #include "sheetlogic/lapment.h"
+#include "support/crashchild.h"
 #include "support/printing.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <algorithm>
-#include <cstdlib>
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,30 +23,16 @@ namespace faults = dbf::durable::faults;
 
 const char* const kTables[] = {"Lap.dbf", "Elrend.dbf", "Lapb.dbf", "Beteg.dbf", "Orvos.dbf"};
 
-// The live rows of the five tables, each table's rows sorted (a reused row may move).
-using Snapshot = std::vector<std::vector<std::string>>;
+// The live rows of the five tables, each table's rows sorted.
+using Snapshot = testsupport::TableRows;
 
 Snapshot snapshot(const QString& dir) {
-    Snapshot out;
-    for (const char* name : kTables) {
-        auto t = dbf::Table::open(QDir(dir).filePath(QString::fromLatin1(name)));
-        std::vector<std::string> rows;
-        for (uint32_t r = 1; r <= t->recordCount(); ++r) {
-            const dbf::RecordView rec = t->record(r);
-            if (!rec.deleted())
-                rows.emplace_back(rec.data(), size_t(t->header().recordLength));
-        }
-        std::sort(rows.begin(), rows.end());
-        out.push_back(rows);
-    }
-    return out;
+    return testsupport::liveRows(dir, {std::begin(kTables), std::end(kTables)});
 }
 
-void copyDir(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    for (const QFileInfo& f : QDir(from).entryInfoList(QDir::Files))
-        ASSERT_TRUE(QFile::copy(f.filePath(), QDir(to).filePath(f.fileName())));
-}
+constexpr const char* kChild = "SaveCrashChild.Run";
+
+using testsupport::copyDir;
 
 // The modification saved: sheet 00004A of 2024.03 goes from five visits to four, so that with partial
 // invoice B (ten visits) the episode is full; the patient is renamed and a new proposing doctor added.
@@ -167,33 +149,12 @@ TEST_F(SaveFaults, FailedSaveReportsAndWritesNothing) {
     EXPECT_EQ(snapshot(dataDir), before);
 }
 
-// Runs the save in a child of this test program that dies at its Nth write.
-int runChild(const QString& dir, const QString& finkod, long long n) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, 1);
-        ::dup2(quiet, 2);
-        ::setenv("VELMORA_SHEET_SAVE_DIR", QFile::encodeName(dir).constData(), 1);
-        ::setenv("VELMORA_SHEET_SAVE_FINKOD", finkod.toUtf8().constData(), 1);
-        ::setenv("VELMORA_FAULT_AT", std::to_string(n).c_str(), 1);
-        ::setenv("VELMORA_FAULT_MODE", "crash", 1);
-        const char* argv[] = {"/proc/self/exe", "--gtest_filter=SaveCrashChild.Run", nullptr};
-        ::execv("/proc/self/exe", const_cast<char* const*>(argv));
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(SaveFaults, KilledAtEveryWriteLeavesOldOrNewSheet) {
     for (long long n = 1; n <= writes; ++n) {
         SCOPED_TRACE("killed at write " + std::to_string(n));
         const QString work = dir.file(QStringLiteral("crash%1").arg(n));
         copyDir(dataDir, work);
-        ASSERT_EQ(runChild(work, finkod, n), faults::kCrashExitCode);
-        ASSERT_NO_THROW(dbf::recoverJournal(work));
+        ASSERT_TRUE(testsupport::crashAndRecover(kChild, {work, finkod.toStdString()}, n));
         const Snapshot got = snapshot(work);
         EXPECT_TRUE(got == before || got == after);
     }
@@ -203,13 +164,13 @@ TEST_F(SaveFaults, KilledAtEveryWriteLeavesOldOrNewSheet) {
 
 // The child's side: only does something when started by the test above.
 TEST(SaveCrashChild, Run) {
-    const char* dir = std::getenv("VELMORA_SHEET_SAVE_DIR");
-    if (!dir)
+    const auto job = testsupport::crashJob();
+    if (!job)
         GTEST_SKIP() << "started only as a child of the crash test";
-    sql::Database database(QString::fromLocal8Bit(dir));
+    sql::Database database(job->dir);
     Context c;
     c.db = &database;
     c.mIdoszak = QStringLiteral("2024.03");
-    c.v_finkod = QString::fromUtf8(std::getenv("VELMORA_SHEET_SAVE_FINKOD"));
+    c.v_finkod = QString::fromStdString(job->what);
     lapment::ir(c, modified(c.mIdoszak), false);
 }

@@ -8,17 +8,14 @@
 #include "dbf/table.h"
 #include "sheetregister/atalakitas.h"
 #include "sheetregister/torles.h"
+#include "support/crashchild.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
-#include <cstdlib>
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,29 +24,15 @@ namespace faults = dbf::durable::faults;
 
 const char* const kTables[] = {"Lap.dbf", "Elrend.dbf", "Lapb.dbf"};
 
-using Snapshot = std::vector<std::vector<std::string>>;
+using Snapshot = testsupport::TableRows;
 
 Snapshot snapshot(const QString& dir) {
-    Snapshot out;
-    for (const char* name : kTables) {
-        auto t = dbf::Table::open(QDir(dir).filePath(QString::fromLatin1(name)));
-        std::vector<std::string> rows;
-        for (uint32_t r = 1; r <= t->recordCount(); ++r) {
-            const dbf::RecordView rec = t->record(r);
-            if (!rec.deleted())
-                rows.emplace_back(rec.data(), size_t(t->header().recordLength));
-        }
-        std::sort(rows.begin(), rows.end());
-        out.push_back(rows);
-    }
-    return out;
+    return testsupport::liveRows(dir, {std::begin(kTables), std::end(kTables)});
 }
 
-void copyDir(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    for (const QFileInfo& f : QDir(from).entryInfoList(QDir::Files))
-        ASSERT_TRUE(QFile::copy(f.filePath(), QDir(to).filePath(f.fileName())));
-}
+constexpr const char* kChild = "SheetOpsCrashChild.Run";
+
+using testsupport::copyDir;
 
 // The two commands' writes on sheet 00009B's episode: deleting the last partial invoice (the rest of the
 // episode becomes full again) or converting the full invoice 00007.
@@ -63,25 +46,6 @@ void run(sql::Database& database, const std::string& what) {
 void change(const QString& dir, const std::string& what) {
     sql::Database database(dir);
     run(database, what);
-}
-
-int runChild(const QString& dir, const std::string& what, long long n) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, 1);
-        ::dup2(quiet, 2);
-        ::setenv("VELMORA_SHEETOPS_DIR", QFile::encodeName(dir).constData(), 1);
-        ::setenv("VELMORA_SHEETOPS_CHANGE", what.c_str(), 1);
-        ::setenv("VELMORA_FAULT_AT", std::to_string(n).c_str(), 1);
-        ::setenv("VELMORA_FAULT_MODE", "crash", 1);
-        const char* argv[] = {"/proc/self/exe", "--gtest_filter=SheetOpsCrashChild.Run", nullptr};
-        ::execv("/proc/self/exe", const_cast<char* const*>(argv));
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class SheetOpsCrash : public OpsTest {
@@ -112,8 +76,7 @@ protected:
             SCOPED_TRACE(what + " killed at write " + std::to_string(n));
             const QString work = dir.file(QStringLiteral("%1-%2").arg(QString::fromStdString(what)).arg(n));
             copyDir(dataDir, work);
-            ASSERT_EQ(runChild(work, what, n), faults::kCrashExitCode);
-            ASSERT_NO_THROW(dbf::recoverJournal(work));
+            ASSERT_TRUE(testsupport::crashAndRecover(kChild, {work, what}, n));
             const Snapshot got = snapshot(work);
             EXPECT_TRUE(got == before || got == after);
         }
@@ -175,8 +138,8 @@ TEST_F(SheetOpsCrash, ConversionFailedAtEveryWrite) {
 
 // The child's side: only does something when started by the tests above.
 TEST(SheetOpsCrashChild, Run) {
-    const char* dir = std::getenv("VELMORA_SHEETOPS_DIR");
-    if (!dir)
+    const auto job = testsupport::crashJob();
+    if (!job)
         GTEST_SKIP() << "started only as a child of the crash test";
-    change(QString::fromLocal8Bit(dir), std::getenv("VELMORA_SHEETOPS_CHANGE"));
+    change(job->dir, job->what);
 }

@@ -1,9 +1,11 @@
 #include "app/fokep.h"
 #include "app/widgettest.h"
+#include "common/desktop.h"
 #include "dbf/table.h"
 #include "masterdata/gridframe.h"
 #include "masterdata/tablemodel.h"
 #include "reports/figures.h"
+#include "reports/printing/preview.h"
 #include "sheetentry/lapfeluj.h"
 #include "sheetlogic/fixture.h"
 #include "sheetwindows/attekintes.h"
@@ -14,7 +16,11 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -33,6 +39,7 @@ protected:
         widgettest::application();
         SheetTest::SetUp();
         figures::ertad(ctx);
+        jeloles::tomegesAlaphelyzet(); // the bulk toggle lives for the run; each test starts afresh
         main = std::make_unique<Tfokep>(ctx);
         // 2024.03 is current: one sheet of it, one of January and one of the previous December.
         store(sheettest::sheet("2024.03", "00003", "", {3, 5, 7}));
@@ -70,6 +77,59 @@ protected:
     QString jel(const char* sorsz) {
         const auto rows = select(QStringLiteral("select jeloles from lap where sorsz=?"), {QString::fromLatin1(sorsz)});
         return rows.empty() ? QStringLiteral("?") : rows.front().front();
+    }
+
+    // The grid's text in `column` on the row of the sheet with this serial number; "?" when not listed.
+    QString cell(const char* sorsz, int column) {
+        const QAbstractItemModel* m = grid()->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            if (m->index(r, 0).data().toString().trimmed() == QLatin1String(sorsz))
+                return m->index(r, column).data().toString().trimmed();
+        }
+        return QStringLiteral("?");
+    }
+    void setLap(const char* sorsz, const char* field, const QVariant& value) {
+        dbf::Table& lap = table("LAP");
+        ASSERT_TRUE(lap.locate(QStringLiteral("SORSZ"), {QString::fromLatin1(sorsz)}));
+        lap.updateRecord(lap.recNo(), {{lap.schema().require(QString::fromLatin1(field)), value}});
+    }
+    // How many rows of the sheet each of LAP, ELREND and LAPB holds.
+    std::vector<int> rowsOf(const char* sorsz) {
+        std::vector<int> out;
+        for (const char* t : {"lap", "elrend", "lapb"})
+            out.push_back(select(QStringLiteral("select count(*) from %1 where sorsz=?").arg(QLatin1String(t)),
+                                 {QString::fromLatin1(sorsz)})
+                              .front()
+                              .front()
+                              .toInt());
+        return out;
+    }
+    // A key on the grid with the window active again: offscreen, a closed dialog hands the activation to
+    // no one, and the window's shortcuts need it.
+    // Activate before a modal is awaited: the wait runs the events that look for the modal.
+    void activate() {
+        QApplication::setActiveWindow(lapok());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(lapok()));
+        grid()->setFocus();
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        if (QApplication::activeWindow() != lapok())
+            activate();
+        QTest::keyClick(grid(), key, modifiers);
+    }
+    // The stored sheets' patient in BETEG.
+    void patient() {
+        sheettest::insert(table("BETEG"), {{"TAJ", sheettest::kPatient},
+                                           {"NEV", s("Kiss Ágnes")},
+                                           {"NEME", QStringLiteral("N")},
+                                           {"AZTIP", QStringLiteral("1")},
+                                           {"KOZIGKOD", QStringLiteral("1234567")},
+                                           {"CIME2", s("Fő utca 2.")},
+                                           {"SZULI", QStringLiteral("1940.05.06")}});
+    }
+    void noWindow() {
+        activate();
+        onModal([](QWidget* modal) { ADD_FAILURE() << "opened " << modal->objectName().toStdString(); });
     }
 
     std::unique_ptr<Tfokep> main;
@@ -243,6 +303,258 @@ TEST_F(SheetsWindow, YearOverviewPlotsTheMonthsOfTheYear) {
     });
     QTest::mouseClick(w<QPushButton>("attekint"), Qt::LeftButton);
     EXPECT_TRUE(shown);
+}
+
+// A sheet's life through the window's own keys: recorded with Ctrl+T, changed after Enter on its row,
+// then removed by Del while never sent; a sent sheet past the grace is cancelled instead.
+TEST_F(SheetsWindow, SheetGoesFromNewToModifiedToDeletedAndASentOneIsCancelled) {
+    show(laplista::Mod::Rogzites);
+    activate();
+    onModal([&](QWidget* modal) {
+        auto* form = qobject_cast<Tlapuj*>(modal);
+        ASSERT_TRUE(form);
+        lapadat::Lap lap = validSheet(QStringLiteral("00004"), {}, {20, 22, 24});
+        lap.m_taj = QStringLiteral("333333330");
+        form->betolt(lap);
+        messages.answer(true);
+        form->mentClick();
+    });
+    press(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_EQ(rowsOf("00004"), (std::vector<int>{1, 1, 3}));
+    EXPECT_EQ(cell("00004", 5), QStringLiteral("3"));
+
+    gotoSheet("00004");
+    activate();
+    onModal([&](QWidget* form) {
+        EXPECT_EQ(form->windowTitle(), s("Elszámolási lap módosítása"));
+        EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("m_sorsz"))->text(), QStringLiteral("00004"));
+        form->findChild<QLineEdit*>(QStringLiteral("m_gyak"))->setText(QStringLiteral("heti 2"));
+        messages.answer(true);
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("ment")), Qt::LeftButton);
+    });
+    press(Qt::Key_Return);
+    EXPECT_EQ(select(QStringLiteral("select gyak from elrend where sorsz='00004'")),
+              (std::vector<std::vector<QString>>{{QStringLiteral("heti 2")}}));
+
+    gotoSheet("00004");
+    messages.clear();
+    messages.answer(true);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(texts(), QStringList({s("Biztosan törli a beteg adatait ?")}));
+    EXPECT_EQ(rowsOf("00004"), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(cell("00004", 0), QStringLiteral("?"));
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(w("STav")->text(), QStringLiteral("3")) << "the figures lose the deleted visits";
+
+    // Sent with this period's dispatch and no close since: too late to delete, so cancelled.
+    setLap("00003", "ELKULDVE", QStringLiteral("2024.03"));
+    gotoSheet("00003");
+    messages.clear();
+    messages.answer(true);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(texts(), QStringList({s("Valóban sztornózni akarja a lapot?"),
+                                    s("A sztornózás megtörtént! Az adatküldésnél kiválasztható elküldésre!")}));
+    EXPECT_EQ(rowsOf("00003"), (std::vector<int>{1, 1, 3}));
+    EXPECT_EQ(cell("00003", 6), QStringLiteral("YY"));
+    EXPECT_EQ(cell("00003", 9), QStringLiteral("S"));
+}
+
+TEST_F(SheetsWindow, ViewIsReadOnlyConversionAndClosingRefreshTheGrid) {
+    show(laplista::Mod::Rogzites);
+    gotoSheet("00003");
+    bool viewed = false;
+    activate();
+    onModal([&](QWidget* form) {
+        viewed = true;
+        EXPECT_EQ(form->windowTitle(), s("Elszámolási lap megtekintése"));
+        EXPECT_FALSE(form->findChild<QGroupBox*>(QStringLiteral("GB1"))->isEnabled());
+        EXPECT_FALSE(form->findChild<QPushButton*>(QStringLiteral("ment"))->isEnabled());
+    });
+    press(Qt::Key_F2);
+    EXPECT_TRUE(viewed);
+
+    messages.answer(true);
+    press(Qt::Key_F3);
+    EXPECT_EQ(texts(), QStringList({s("Valóban részszámlát akar a teljes számlából?")}));
+    EXPECT_EQ(cell("00003", 1), QStringLiteral("A"));
+    messages.clear();
+    gotoSheet("00003");
+    messages.answer(true);
+    press(Qt::Key_F3);
+    EXPECT_EQ(cell("00003", 1), QString());
+
+    gotoSheet("00003");
+    bool closed = false;
+    activate();
+    onModal([&](QWidget* leido) {
+        closed = true;
+        EXPECT_EQ(leido->windowTitle(), s("Lezárás ideje"));
+        QLineEdit* me1 = leido->findChild<QLineEdit*>(QStringLiteral("ME1"));
+        ASSERT_TRUE(me1);
+        me1->setFocus();
+        widgettest::typeText(me1, QStringLiteral("20240320"));
+        messages.answer(true);
+        QTest::keyClick(me1, Qt::Key_Return);
+    });
+    press(Qt::Key_F4);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(select(QStringLiteral("select lezdat from lap where sorsz='00003'")),
+              (std::vector<std::vector<QString>>{{QStringLiteral("2024.03.20")}}));
+}
+
+// The recording commands are the recording mode's: in the marking modes their keys change nothing.
+TEST_F(SheetsWindow, RecordingKeysDoNothingInTheMarkingModes) {
+    // A first partial invoice to continue and a full one to release.
+    store(sheettest::sheet("2024.02", "00005", "A", {1, 2}));
+    store(sheettest::sheet("2024.02", "00006", "A", {1}));
+    setLap("00006", "TELE", QStringLiteral("*"));
+    sheettest::insert(table("ZARAS"), {{"IDOSZAK", QStringLiteral("2024.02")}, {"ZARAS", QDate(2024, 3, 5)}});
+    const auto state = [&] { return select(QStringLiteral("select * from lap order by sorsz, resz")); };
+    const auto before = state();
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_Delete, {}},
+                {Qt::Key_F2, {}},
+                {Qt::Key_F3, {}},
+                {Qt::Key_F4, {}},
+                {Qt::Key_F5, {}},
+                {Qt::Key_T, Qt::ControlModifier},
+                {Qt::Key_E, Qt::ControlModifier},
+                {Qt::Key_K, Qt::ControlModifier}};
+    for (const laplista::Mod mod : {laplista::Mod::Kuldes, laplista::Mod::Nyomtatas}) {
+        show(mod);
+        gotoSheet("00005");
+        for (const auto& k : keys) {
+            SCOPED_TRACE(QKeySequence(k.key | k.modifiers).toString().toStdString());
+            noWindow();
+            press(Qt::Key(k.key), k.modifiers);
+            QTest::qWait(10);
+        }
+        lapok()->hide();
+    }
+    EXPECT_TRUE(texts().isEmpty()) << texts().join(u'|').toStdString();
+    EXPECT_EQ(state(), before);
+
+    // In recording mode the same keys offer the lists of first partial invoices.
+    show(laplista::Mod::Rogzites);
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* window;
+    } lists[] = {{Qt::Key_K, Qt::ControlModifier, "reszlap"}, {Qt::Key_F5, {}, "javit"}};
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.window);
+        QString opened;
+        int listed = -1;
+        activate();
+        onModal([&](QWidget* modal) {
+            opened = modal->objectName();
+            listed = modal->findChild<QTableView*>(QStringLiteral("DBGlap"))->model()->rowCount();
+        });
+        press(Qt::Key(l.key), l.modifiers);
+        EXPECT_EQ(opened, QString::fromLatin1(l.window));
+        EXPECT_EQ(listed, 1);
+    }
+    EXPECT_EQ(rows(), 4) << "the recording filter is back after the lists";
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(SheetsWindow, DispatchOfTheMarkedMonthLeavesItsSheetsSent) {
+    patient();
+    ctx.kkuld = dir.file(QStringLiteral("KULD")) + QLatin1Char('/');
+    ctx.klista = dir.file(QStringLiteral("LISTA"));
+    QDir().mkpath(ctx.kkuld);
+    QDir().mkpath(ctx.klista);
+    ui::ScriptedDirectoryChooser chooser;
+    const ui::Installed<ui::DirectoryChooser> choosing(chooser);
+    const QString floppy = dir.file(QStringLiteral("floppy"));
+    QDir().mkpath(floppy);
+    chooser.answer({true, floppy});
+
+    setLap("00003", "ORVOSKOD", QStringLiteral("01234"));
+    show(laplista::Mod::Kuldes);
+    w<QAction>("Adotthnap1")->trigger();
+    EXPECT_EQ(jel("00003"), QStringLiteral("*"));
+    EXPECT_EQ(w("STav")->text(), QStringLiteral("3"));
+    messages.answer({true, false});
+    QTest::mouseClick(w<QPushButton>("kuld"), Qt::LeftButton);
+    EXPECT_EQ(texts().last(), s("Adatküldés befejeződött!")) << texts().join(u'|').toStdString();
+    const QStringList written = QDir(ctx.kkuld).entryList(QDir::Files);
+    EXPECT_EQ(written.size(), 3) << written.join(u' ').toStdString();
+    EXPECT_EQ(QDir(floppy).entryList(QDir::Files).size(), 3);
+    EXPECT_TRUE(jel("00003").isEmpty());
+    EXPECT_EQ(w("STav")->text(), QStringLiteral("0")) << "the figures count the marked sheets, and none is left";
+    EXPECT_EQ(cell("00003", 6), QStringLiteral("2024.03"));
+    EXPECT_EQ(cell("00002", 6), QString()) << "only the marked month is sent";
+    EXPECT_FALSE(lapok()->isVisible());
+}
+
+TEST_F(SheetsWindow, PrintingTheMarkedSheetsSavesThePdfAndClearsTheMarks) {
+    const QString pdf = dir.file(QStringLiteral("lapok.pdf"));
+    band::PreviewOptions options;
+    options.askPdfPath = [&](QWidget*, const QString&) { return pdf; };
+    lapok()->setNyomtatasOpciok(options);
+
+    show(laplista::Mod::Nyomtatas);
+    w<QAction>("Adotthnap1")->trigger();
+    ASSERT_EQ(jel("00003"), QStringLiteral("*"));
+    EXPECT_EQ(cell("00003", 8), QStringLiteral("*"));
+    bool previewed = false;
+    activate();
+    onModal([&](QWidget* preview) {
+        previewed = true;
+        preview->findChild<QAction*>(QLatin1String(band::kSavePdfAction))->trigger();
+    });
+    QTest::mouseClick(w<QPushButton>("nyomtat"), Qt::LeftButton);
+    EXPECT_TRUE(previewed);
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+    EXPECT_TRUE(jel("00003").isEmpty());
+    EXPECT_EQ(cell("00003", 8), QString());
+    EXPECT_TRUE(texts().isEmpty()) << texts().join(u'|').toStdString();
+}
+
+TEST_F(SheetsWindow, NextPartialInvoiceChosenWithCtrlKIsSavedAndListed) {
+    store(sheettest::sheet("2024.02", "00005", "A", {1, 2}));
+    patient();
+    show(laplista::Mod::Rogzites);
+    ASSERT_EQ(rows(), 3);
+    QString number;
+    activate();
+    onModal([&](QWidget* reszlap) {
+        EXPECT_EQ(reszlap->objectName(), QStringLiteral("reszlap"));
+        auto* list = reszlap->findChild<QTableView*>(QStringLiteral("DBGlap"));
+        ASSERT_EQ(list->model()->rowCount(), 1);
+        widgettest::onModalWhenShown([&](QWidget* modal) {
+            auto* form = qobject_cast<Tlapuj*>(modal);
+            ASSERT_TRUE(form);
+            number = form->findChild<QLabel*>(QStringLiteral("m_sorsz"))->text();
+            lapadat::Lap lap = form->adat();
+            EXPECT_EQ(lap.m_taj, sheettest::kPatient) << "the patient carries over";
+            // What the stored first invoice leaves empty, the clerk fills in.
+            const lapadat::Lap full = validSheet();
+            using L = lapadat::Lap;
+            for (QString L::*field : {&L::m_aztip, &L::m_terkat, &L::m_allp, &L::m_alapb, &L::m_fodiag, &L::m_eorv,
+                                      &L::orv1, &L::m_gyak, &L::Etev})
+                lap.*field = full.*field;
+            for (const int d : {11, 13}) {
+                lap.nap(d).ellt = QStringLiteral("2");
+                lap.nap(d).tevk = QStringLiteral("1");
+                lap.nap(d).aptaj = sheettest::kNurse;
+            }
+            form->betolt(lap);
+            messages.answer(true);
+            form->mentClick();
+            EXPECT_TRUE(form->mentve()) << texts().join(u'|').toStdString();
+        });
+        QTest::keyClick(list, Qt::Key_Return);
+    });
+    press(Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(number, QStringLiteral("00005B"));
+    EXPECT_EQ(select(QStringLiteral("select idoszak, szviz from lap where sorsz='00005' and resz='B'")),
+              (std::vector<std::vector<QString>>{{QStringLiteral("2024.03"), QStringLiteral("2")}}));
+    EXPECT_EQ(rows(), 4) << "the grid lists the new partial invoice";
+    EXPECT_EQ(w("STav")->text(), QStringLiteral("5")) << "and the figures count its visits";
 }
 
 } // namespace
