@@ -19,6 +19,7 @@
 #include "demo/generator.h"
 #include "sql/database.h"
 
+#include "bench_setup.h"
 #include "summary_reporter.h"
 
 #include <QCoreApplication>
@@ -196,10 +197,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "preparing the data failed: %s\n", e.what());
         return 1;
     }
-    const auto setup = [](benchmark::internal::Benchmark* b) {
-        b->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
-        b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
-    };
+    const auto setup = [](benchmark::internal::Benchmark* b) { benchsetup::singlePasses(b); };
     setup(benchmark::RegisterBenchmark("cp", BM_cp));
     setup(benchmark::RegisterBenchmark("backup", BM_backup));
     setup(benchmark::RegisterBenchmark("backup_copies_only", BM_copies));

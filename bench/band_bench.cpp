@@ -1,5 +1,6 @@
 // The band renderer on a TAJ-check-list-sized report: laying out and writing the PDF against formatting
 // the same values alone (what every report's band code does anyway), in the same run.
+#include "bench_setup.h"
 #include "reports/band/format.h"
 #include "reports/band/layout.h"
 #include "reports/printing/paint.h"
@@ -106,8 +107,7 @@ void BM_LayoutAndPdf(benchmark::State& state) {
 
 // Contention on a shared machine only adds time, so the ratios use the fastest repetition.
 void setUp(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-    b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    benchsetup::singlePasses(b);
 }
 
 BENCHMARK(BM_FormatOnly)->Apply(setUp);

@@ -7,6 +7,7 @@
 #include "dbf/error.h"
 #include "dbf/table.h"
 
+#include "bench_setup.h"
 #include "summary_reporter.h"
 
 #include <QDate>
@@ -572,10 +573,7 @@ const char* const kAppendTags = "engine/append_10k/both_tags";
 void registerBenchmarks() {
     // Nine runs of each, interleaved: contention on a shared machine only ever adds time, so the ratios use
     // the fastest run, and the median shows how much the runs spread.
-    const auto slow = [](benchmark::internal::Benchmark* b) {
-        b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
-        b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
-    };
+    const auto slow = [](benchmark::internal::Benchmark* b) { benchsetup::singlePasses(b, 9); };
     slow(benchmark::RegisterBenchmark(kShapelib, BM_ShapelibReadAll));
     slow(benchmark::RegisterBenchmark(kOpen, BM_EngineOpen));
     slow(benchmark::RegisterBenchmark(kRead, BM_EngineReadAllFields));

@@ -18,6 +18,7 @@
 #include "exchange/kuldiras.h"
 #include "sql/database.h"
 
+#include "bench_setup.h"
 #include "summary_reporter.h"
 
 #include <QDate>
@@ -147,46 +148,19 @@ const Kind kKinds[] = {
 };
 
 std::string benchName(const Kind& k, int years) {
-    return std::string(k.name) + "/" + std::to_string(years) + "y";
+    return benchsetup::yearsName(k.name, years);
 }
 
 void registerBenchmarks(Answering& answers) {
     for (const int years : sizes()) {
         for (const Kind& k : kKinds) {
             Dataset* d = datasets().at(years).get();
-            benchmark::RegisterBenchmark(benchName(k, years).c_str(),
-                                         [d, &answers, run = k.run](benchmark::State& st) { run(*d, answers, st); })
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->MinTime(0.5)
-                ->Repetitions(3)
-                ->ReportAggregatesOnly(true)
-                ->ComputeStatistics("min",
-                                    [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+            benchsetup::halfSeconds(benchmark::RegisterBenchmark(
+                benchName(k, years).c_str(),
+                [d, &answers, run = k.run](benchmark::State& st) { run(*d, answers, st); }));
         }
     }
 }
-
-// The real time of the summary, and beside it the fastest CPU time: on a shared machine the disk's
-// flushes make the real time noisy, while the work that grows with the years shows in the CPU time.
-class CpuReporter final : public SummaryReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
-                m_cpu[run.run_name.function_name] =
-                    run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        }
-        SummaryReporter::ReportRuns(runs);
-    }
-    double cpu(const std::string& name) const {
-        const auto it = m_cpu.find(name);
-        return it == m_cpu.end() ? 0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> m_cpu;
-};
 
 void printSummary(const CpuReporter& r) {
     const std::vector<int> ys = sizes();
@@ -238,7 +212,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     registerBenchmarks(answers);
-    CpuReporter reporter;
+    // On a shared machine the disk's flushes make the real time noisy, while the work that grows with the
+    // years shows in the fastest CPU time.
+    CpuReporter reporter("min");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printSummary(reporter);
     benchmark::Shutdown();

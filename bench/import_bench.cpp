@@ -19,6 +19,7 @@
 #include "exchange/teljes.h"
 #include "sql/database.h"
 
+#include "bench_setup.h"
 #include "summary_reporter.h"
 
 #include <QCoreApplication>
@@ -279,10 +280,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "preparing the data failed: %s\n", e.what());
         return 1;
     }
-    const auto setup = [](benchmark::internal::Benchmark* b) {
-        b->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMillisecond);
-        b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
-    };
+    const auto setup = [](benchmark::internal::Benchmark* b) { benchsetup::singlePasses(b); };
     setup(benchmark::RegisterBenchmark("append", BM_append));
     setup(benchmark::RegisterBenchmark("import", BM_import));
     SummaryReporter reporter;

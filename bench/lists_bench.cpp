@@ -19,6 +19,7 @@
 #include "reports/tajlista.h"
 #include "sql/database.h"
 
+#include "bench_setup.h"
 #include "summary_reporter.h"
 
 #include <QDate>
@@ -142,14 +143,7 @@ const Pair kPairs[] = {{"TAJ check list of the period", "taj_list/compute", "taj
 
 void registerBenchmarks() {
     const auto add = [](const char* name, void (*fn)(benchmark::State&)) {
-        benchmark::RegisterBenchmark(name, fn)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->MinTime(0.5)
-            ->Repetitions(3)
-            ->ReportAggregatesOnly(true)
-            ->ComputeStatistics("min",
-                                [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+        benchsetup::halfSeconds(benchmark::RegisterBenchmark(name, fn));
     };
     add("taj_list/compute", tajCompute);
     add("taj_list/layout", tajLayout);

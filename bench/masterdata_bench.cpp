@@ -1,6 +1,7 @@
 // The patients window on 100,000 patients: opening it, one keystroke of the incremental search (the search
 // alone, and the whole keystroke with its event and repaint) and a column-title reorder, each beside a
 // binary search over a sorted vector of the same keys (the limit) and opening windows with no data.
+#include "bench_setup.h"
 #include "data/context.h"
 #include "data/ensure.h"
 #include "demo/generator.h"
@@ -155,10 +156,7 @@ void BM_BinarySearch(benchmark::State& state) {
         benchmark::DoNotOptimize(std::lower_bound(names.begin(), names.end(), keys[i++ % 4]));
 }
 
-// Medians of several runs: the machine is shared.
-double fastest(const std::vector<double>& v) {
-    return *std::min_element(v.begin(), v.end());
-}
+using benchsetup::fastest;
 
 BENCHMARK(BM_OpenPatientsWindow)
     ->Unit(benchmark::kMillisecond)
@@ -189,31 +187,6 @@ BENCHMARK(BM_Keystroke)
 BENCHMARK(BM_Reorder)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(7)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_BinarySearch)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ComputeStatistics("min", fastest);
 
-// The summary's real times, and the median CPU times beside them: on a shared machine the real time
-// also counts the waits for a core.
-class Reporter : public SummaryReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_cpu[run.run_name.function_name] =
-                    run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        }
-        SummaryReporter::ReportRuns(runs);
-    }
-    double real(const char* name) const {
-        const auto t = times(name);
-        return t ? t->median : 0.0;
-    }
-    double cpu(const char* name) const {
-        const auto it = m_cpu.find(name);
-        return it == m_cpu.end() ? 0.0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> m_cpu;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -223,17 +196,17 @@ int main(int argc, char** argv) {
     emptyFixture();
     smallFixture();
     benchmark::Initialize(&argc, argv);
-    Reporter reporter;
+    CpuReporter reporter("median");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // One line per figure: real time and its ratio to the reference, then the same in CPU time.
     const auto line = [&reporter](const char* what, const char* name, const char* reference, double unit,
                                   const char* unitName, const char* target) {
-        const double r = reporter.real(name), c = reporter.cpu(name);
+        const double r = reporter.median(name), c = reporter.cpu(name);
         std::printf("%-26s %9.3f %s = %7.1fx | cpu %9.3f %s = %7.1fx  %s\n", what, r * unit, unitName,
-                    r / reporter.real(reference), c * unit, unitName, c / reporter.cpu(reference), target);
+                    r / reporter.median(reference), c * unit, unitName, c / reporter.cpu(reference), target);
     };
     std::printf("\nmedians; ratios to a binary search over the sorted keys (%.3f us, cpu %.3f us)\n",
-                reporter.real("BM_BinarySearch") * 1e6, reporter.cpu("BM_BinarySearch") * 1e6);
+                reporter.median("BM_BinarySearch") * 1e6, reporter.cpu("BM_BinarySearch") * 1e6);
     line("search step", "BM_SearchStep", "BM_BinarySearch", 1e6, "us", "(target 20x)");
     line("whole keystroke", "BM_Keystroke", "BM_BinarySearch", 1e3, "ms", "(a frame at 60 Hz: 16.7 ms)");
     line("title reorder", "BM_Reorder", "BM_BinarySearch", 1e3, "ms", "");

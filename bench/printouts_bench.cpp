@@ -5,6 +5,7 @@
 // VELMORA_BENCH_SHEETS sets the sheets of a month (default 250) and VELMORA_BENCH_YEARS the sizes; the
 // larger one is used.
 
+#include "bench_setup.h"
 #include "data_sizes.h"
 #include "dbf/table.h"
 #include "demo/generator.h"
@@ -84,8 +85,7 @@ void BM_SheetFormPdf(benchmark::State& state) {
 
 // Contention on a shared machine only adds time: the figures are the fastest repetition.
 void setUp(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-    b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    benchsetup::singlePasses(b);
 }
 
 BENCHMARK(BM_SheetFormData)->Apply(setUp);

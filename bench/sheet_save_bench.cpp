@@ -18,6 +18,7 @@
 #include "sheetlogic/lapment.h"
 #include "sql/database.h"
 
+#include "bench_setup.h"
 #include "summary_reporter.h"
 
 #include <QDate>
@@ -179,22 +180,16 @@ const Kind kKinds[] = {
 };
 
 std::string benchName(const Kind& k, int years) {
-    return std::string(k.name) + "/" + std::to_string(years) + "y";
+    return benchsetup::yearsName(k.name, years);
 }
 
 void registerBenchmarks(Answering& answers) {
     for (const int years : sizes()) {
         for (const Kind& k : kKinds) {
             Dataset* d = datasets().at(years).get();
-            benchmark::RegisterBenchmark(benchName(k, years).c_str(),
-                                         [d, &answers, run = k.run](benchmark::State& st) { run(*d, answers, st); })
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->MinTime(0.5)
-                ->Repetitions(3)
-                ->ReportAggregatesOnly(true)
-                ->ComputeStatistics("min",
-                                    [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+            benchsetup::halfSeconds(benchmark::RegisterBenchmark(
+                benchName(k, years).c_str(),
+                [d, &answers, run = k.run](benchmark::State& st) { run(*d, answers, st); }));
         }
     }
 }

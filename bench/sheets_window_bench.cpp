@@ -128,10 +128,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto t = [&reporter](const char* name) {
-        const auto times = reporter.times(name);
-        return times ? times->median : 0.0;
-    };
+    const auto t = [&reporter](const char* name) { return reporter.median(name); };
     const double raw = t("BM_RawYearWalk");
     std::printf("\nopening the recording mode %.1f ms = %.1fx a raw walk of the rows (%.1f ms)\n",
                 t("BM_OpenRecording") * 1e3, t("BM_OpenRecording") / raw, raw * 1e3);

@@ -14,6 +14,7 @@
 #include "demo/generator.h"
 #include "sql/database.h"
 
+#include "bench_setup.h"
 #include "summary_reporter.h"
 
 #include <QString>
@@ -315,7 +316,7 @@ void registerBenchmarks() {
     // Interleaved repetitions; contention on a shared machine only adds time, so the ratios use the fastest.
     const auto setup = [](benchmark::internal::Benchmark* b) {
         b->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
-        b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+        benchsetup::keepFastest(b);
     };
     for (const int years : sizes()) {
         for (const Statement& s : kStatements) {

@@ -1,15 +1,12 @@
 #include "menu.h"
 
 #include "backup.h"
+#include "statusprogress.h"
 #include "viszval.h"
 
 #include "data/context.h"
 
-#include <QCoreApplication>
 #include <QMainWindow>
-#include <QPointer>
-#include <QProgressBar>
-#include <QStatusBar>
 
 namespace backup {
 
@@ -19,8 +16,7 @@ namespace {
 class WindowHost final : public Host {
 public:
     WindowHost(Context& ctx, QMainWindow* window, const StatusWriter& status)
-        : m_ctx(ctx), m_window(window), m_status(status) {}
-    ~WindowHost() override { delete m_bar.data(); }
+        : m_ctx(ctx), m_window(window), m_status(status), m_progress(window, "haladas") {}
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 
@@ -29,20 +25,7 @@ public:
             m_status(text);
     }
 
-    void progress(int done, int total) override {
-        if (!m_window)
-            return;
-        if (!m_bar) {
-            m_bar = new QProgressBar(m_window->statusBar());
-            m_bar->setObjectName(QStringLiteral("haladas"));
-            m_bar->setMaximumWidth(200);
-            m_window->statusBar()->addPermanentWidget(m_bar);
-        }
-        m_bar->setVisible(total > 0);
-        m_bar->setRange(0, std::max(total, 1));
-        m_bar->setValue(done);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+    void progress(int done, int total) override { m_progress.show(done, total); }
 
     RestoreSource restoreSource() override { return Tviszv::choose(m_ctx.mentdir, m_window); }
 
@@ -50,7 +33,7 @@ private:
     Context& m_ctx;
     QMainWindow* m_window;
     StatusWriter m_status;
-    QPointer<QProgressBar> m_bar;
+    StatusProgress m_progress;
 };
 
 } // namespace

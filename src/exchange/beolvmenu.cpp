@@ -1,16 +1,13 @@
 #include "beolvmenu.h"
 
+#include "backup/statusprogress.h"
 #include "elszamolt.h"
 #include "host.h"
 #include "szerzodes.h"
 #include "teljes.h"
 
-#include <QCoreApplication>
 #include <QMainWindow>
 #include <QPointer>
-#include <QProgressBar>
-#include <QStatusBar>
-#include <algorithm>
 
 namespace beolv {
 
@@ -19,8 +16,8 @@ namespace {
 // The main window as an import sees it; the progress bar lives only as long as the command.
 class WindowHost final : public Host {
 public:
-    WindowHost(QMainWindow* window, const StatusWriter& status) : m_window(window), m_status(status) {}
-    ~WindowHost() override { delete m_bar.data(); }
+    WindowHost(QMainWindow* window, const StatusWriter& status)
+        : m_window(window), m_status(status), m_progress(window, "haladas") {}
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 
@@ -29,25 +26,12 @@ public:
             m_status(text);
     }
 
-    void progress(int done, int total) override {
-        if (!m_window)
-            return;
-        if (!m_bar) {
-            m_bar = new QProgressBar(m_window->statusBar());
-            m_bar->setObjectName(QStringLiteral("haladas"));
-            m_bar->setMaximumWidth(200);
-            m_window->statusBar()->addPermanentWidget(m_bar);
-        }
-        m_bar->setVisible(total > 0);
-        m_bar->setRange(0, std::max(total, 1));
-        m_bar->setValue(done);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+    void progress(int done, int total) override { m_progress.show(done, total); }
 
 private:
     QPointer<QMainWindow> m_window;
     StatusWriter m_status;
-    QPointer<QProgressBar> m_bar;
+    backup::StatusProgress m_progress;
 };
 
 } // namespace

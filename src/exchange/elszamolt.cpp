@@ -7,7 +7,6 @@
 #include "backup/filecopy.h"
 #include "backup/tablefiles.h"
 #include "common/clock.h"
-#include "common/desktop.h"
 #include "common/messages.h"
 #include "data/context.h"
 #include "dbf/error.h"
@@ -172,27 +171,17 @@ void setCloseRecord(dbf::Table& zaras, const Summary& ruk) {
 } // namespace
 
 void ElszmolsilapokbeolvassaRUKtl(Context& ctx, Host& host) {
-    if (!ui::confirm(QStringLiteral("Az elszámolt adatokat beolvassuk! Rendben?"))) {
-        ui::warning(QStringLiteral("Az elszámolt lapok beolvasása elmaradt!"));
-        return;
-    }
     sql::Database& db = *ctx.db;
-    const QString intkod = fundfile::intkod(db);
-    if (intkod.isEmpty())
+    const auto from =
+        fundfile::chooseSource(db, ctx.ktemp, QStringLiteral("Az elszámolt adatokat beolvassuk! Rendben?"),
+                               QStringLiteral("Az elszámolt lapok beolvasása elmaradt!"), kClosing);
+    if (!from)
         return;
-    const ui::DirectoryChoice choice =
-        ui::chooseDirectory(QStringLiteral("Beolvasás helyének kiválasztása"), ui::ChooserMode::Backup);
-    if (!choice.accepted)
-        return;
-    // The copies go to TEMP and are removed at the end: TEMP itself cannot be the source.
-    if (fundfile::sameDirectory(choice.directory, ctx.ktemp)) {
-        ui::error(QStringLiteral("A TEMP könyvtárból nem lehet beolvasni!\r") + kClosing);
-        return;
-    }
+    const QString& intkod = from->intkod;
     QStringList sources;
     for (const char* prefix : {"Ma", "Mb", "Mc", "Ruk"}) {
         const QString found =
-            backup::findNoCase(choice.directory, QLatin1String(prefix) + intkod + QStringLiteral(".dbf"));
+            backup::findNoCase(from->directory, QLatin1String(prefix) + intkod + QStringLiteral(".dbf"));
         if (found.isEmpty()) {
             ui::error(QStringLiteral("Nincs a megadott helyen beolvasandó állomány !!\r") + kClosing);
             return;

@@ -1,5 +1,6 @@
 #include "fundfile.h"
 
+#include "common/desktop.h"
 #include "common/kozos.h"
 #include "common/messages.h"
 #include "dbf/error.h"
@@ -152,6 +153,28 @@ QString intkod(sql::Database& db) {
         return {};
     }
     return code;
+}
+
+std::optional<Source> chooseSource(sql::Database& db, const QString& temp, const QString& question,
+                                   const QString& skipped, const QString& closing) {
+    if (!ui::confirm(question)) {
+        ui::warning(skipped);
+        return std::nullopt;
+    }
+    Source source{intkod(db), QString()};
+    if (source.intkod.isEmpty())
+        return std::nullopt;
+    const ui::DirectoryChoice choice =
+        ui::chooseDirectory(QStringLiteral("Beolvasás helyének kiválasztása"), ui::ChooserMode::Backup);
+    if (!choice.accepted)
+        return std::nullopt;
+    // The copies go to TEMP and are removed at the end: TEMP itself cannot be the source.
+    if (sameDirectory(choice.directory, temp)) {
+        ui::error(QStringLiteral("A TEMP könyvtárból nem lehet beolvasni!\r") + closing);
+        return std::nullopt;
+    }
+    source.directory = choice.directory;
+    return source;
 }
 
 bool sameDirectory(const QString& a, const QString& b) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -65,6 +66,17 @@ QString intkod(sql::Database& db);
 
 // True when `a` and `b` are the same existing directory.
 bool sameDirectory(const QString& a, const QString& b);
+
+// Where an import reads from: the provider code (part of the file names) and the chosen directory.
+struct Source {
+    QString intkod;
+    QString directory;
+};
+// The opening of an import: `question` asked (a "no" shows `skipped`), the provider code of PART, and a
+// directory chosen that is not `temp` (the copies go there; else the error ends with `closing`). Nothing
+// when the import does not go on.
+std::optional<Source> chooseSource(sql::Database& db, const QString& temp, const QString& question,
+                                   const QString& skipped, const QString& closing);
 
 // "Hiba a(z) X állományban: <reason>" followed by the import's closing line.
 QString badFileMessage(const QString& reason, const QString& closing);

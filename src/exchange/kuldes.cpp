@@ -3,12 +3,13 @@
 #include "exchange/kuldfolyamat.h"
 #include "exchange/szweb.h"
 
+#include "backup/statusprogress.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
-#include <QProgressBar>
 #include <QStatusBar>
 #include <QWidget>
 
@@ -33,8 +34,8 @@ QMainWindow* foablak(QWidget* lapok) {
 // panels lives only as long as the dispatch.
 class WindowHost final : public Host {
 public:
-    WindowHost(Context& ctx, QWidget* lapok) : m_ctx(ctx), m_lapok(lapok), m_main(foablak(lapok)) {}
-    ~WindowHost() override { delete m_bar.data(); }
+    WindowHost(Context& ctx, QWidget* lapok)
+        : m_ctx(ctx), m_lapok(lapok), m_main(foablak(lapok)), m_progress(m_main, "kuldHaladas") {}
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 
@@ -46,20 +47,7 @@ public:
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 
-    void progress(int done, int total) override {
-        if (!m_main)
-            return;
-        if (!m_bar) {
-            m_bar = new QProgressBar(m_main->statusBar());
-            m_bar->setObjectName(QStringLiteral("kuldHaladas"));
-            m_bar->setMaximumWidth(200);
-            m_main->statusBar()->addPermanentWidget(m_bar);
-        }
-        m_bar->setVisible(total > 0);
-        m_bar->setRange(0, std::max(total, 1));
-        m_bar->setValue(done);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+    void progress(int done, int total) override { m_progress.show(done, total); }
 
     void ejelentes() override { szweb::megnyit(m_ctx, m_lapok, QStringLiteral("E")); }
 
@@ -72,7 +60,7 @@ private:
     Context& m_ctx;
     QPointer<QWidget> m_lapok;
     QPointer<QMainWindow> m_main;
-    QPointer<QProgressBar> m_bar;
+    backup::StatusProgress m_progress;
 };
 
 } // namespace

@@ -25,15 +25,23 @@ Forma keszit(const char* nev, std::vector<dbf::FieldDef> mezok, unsigned char ny
     return f;
 }
 
-Forma fejForma(Fej g) {
-    const bool uj = g != Fej::Szka;
+// The sheet key every file's rows begin with; the newest layouts add FINKOD, the oldest row files lack
+// IDOSZAK.
+std::vector<dbf::FieldDef> kulcs(bool finkod, bool idoszak) {
     std::vector<dbf::FieldDef> m;
     m.push_back(C("ZUFKOD", 4));
-    if (uj)
+    if (finkod)
         m.push_back(C("FINKOD", 9));
     m.push_back(N("SORSZAM", 5));
     m.push_back(C("RESZ", 1));
-    m.push_back(C("IDOSZAK", 6));
+    if (idoszak)
+        m.push_back(C("IDOSZAK", 6));
+    return m;
+}
+
+Forma fejForma(Fej g) {
+    const bool uj = g != Fej::Szka;
+    std::vector<dbf::FieldDef> m = kulcs(uj, true);
     // Doctor codes had five characters until 2024.04; the 2024.05 layout takes six digits.
     switch (g) {
     case Fej::Szka:
@@ -82,14 +90,7 @@ Forma fejForma(Fej g) {
 
 // Visit rows: 0 the layout before 2009.09, 1 "SZKB", 2 "SZKBUJ".
 Forma vizitForma(int g) {
-    std::vector<dbf::FieldDef> m;
-    m.push_back(C("ZUFKOD", 4));
-    if (g == 2)
-        m.push_back(C("FINKOD", 9));
-    m.push_back(N("SORSZAM", 5));
-    m.push_back(C("RESZ", 1));
-    if (g > 0)
-        m.push_back(C("IDOSZAK", 6));
+    std::vector<dbf::FieldDef> m = kulcs(g == 2, g > 0);
     m.push_back(C("TEVKOD", 2));
     m.push_back(N("ELLTIP", g == 0 ? 2 : 1));
     m.push_back(N("ONKEP", g == 0 ? 2 : 1));
@@ -101,14 +102,7 @@ Forma vizitForma(int g) {
 
 // Diagnoses: 0 the layout before 2009.09, 1 "SZKC", 2 "SZKCUJ".
 Forma diagForma(int g) {
-    std::vector<dbf::FieldDef> m;
-    m.push_back(C("ZUFKOD", 4));
-    if (g == 2)
-        m.push_back(C("FINKOD", 9));
-    m.push_back(N("SORSZAM", 5));
-    m.push_back(C("RESZ", 1));
-    if (g > 0)
-        m.push_back(C("IDOSZAK", 6));
+    std::vector<dbf::FieldDef> m = kulcs(g == 2, g > 0);
     m.push_back(N("BNOTIP", g == 0 ? 2 : 1));
     m.push_back(C("BNOKOD", 5));
     return keszit(g == 0 ? "" : g == 1 ? "SZKC" : "SZKCUJ", std::move(m), 0);

@@ -2,10 +2,11 @@
 
 #include "exchange/kuldadat.h"
 
-#include "dbf/error.h"
 #include "dbf/record.h"
 #include "dbf/table.h"
 #include "dbf/transaction.h"
+#include "dbf/writebatch.h"
+#include "sheetregister/lapiras.h"
 #include "sheetregister/lapkulcs.h"
 #include "sql/database.h"
 
@@ -13,47 +14,6 @@
 #include <vector>
 
 namespace kuldjeloles {
-
-namespace {
-
-// A table's changes kept in memory and written together, so that the journal is flushed once. Left
-// early by a failure, the rows go back with the transaction's rollback.
-class Batch {
-public:
-    explicit Batch(dbf::Table& table) : m_table(table) { m_table.beginWrites(); }
-    ~Batch() {
-        if (m_open) {
-            try {
-                m_table.endWrites();
-            } catch (const dbf::Error&) {
-                // the transaction rolls the table back next
-            }
-        }
-    }
-    Batch(const Batch&) = delete;
-    Batch& operator=(const Batch&) = delete;
-    void end() {
-        m_open = false;
-        m_table.endWrites();
-    }
-
-private:
-    dbf::Table& m_table;
-    bool m_open = true;
-};
-
-// Record numbers of every row of `table` with the sheet key, duplicates included, wherever they lie.
-std::vector<uint32_t> sorok(sql::Database& db, const char* table, const LapKulcs& k) {
-    sql::Query q(db, QStringLiteral("select rowid from %1 where idoszak=?1 and sorsz=?2 and resz is ?3")
-                         .arg(QString::fromLatin1(table)));
-    q.bind(1, k.idoszak).bind(2, k.sorsz).bind(3, k.resz.trimmed().isEmpty() ? QVariant() : QVariant(k.resz));
-    std::vector<uint32_t> out;
-    while (q.next())
-        out.push_back(uint32_t(q.value(0).toLongLong()));
-    return out;
-}
-
-} // namespace
 
 void jelol(sql::Database& db, const QString& idoszak, int lapokszama, const QDate& nap) {
     dbf::Table& lap = db.table(QStringLiteral("LAP"));
@@ -74,9 +34,9 @@ void jelol(sql::Database& db, const QString& idoszak, int lapokszama, const QDat
         // A sheet of an earlier period sent now gets the change type of a late dispatch.
         if (k.idoszak != idoszak && rec.isBlank(modtipus))
             modSorok.push_back(r);
-        for (const uint32_t e : sorok(db, "elrend", k))
+        for (const uint32_t e : lapiras::sorok(db, "elrend", k))
             rendSorok.push_back(e);
-        for (const uint32_t v : sorok(db, "lapb", k))
+        for (const uint32_t v : lapiras::sorok(db, "lapb", k))
             vizitSorok.push_back(v);
     }
     uint32_t zarasSor = 0;
@@ -89,9 +49,10 @@ void jelol(sql::Database& db, const QString& idoszak, int lapokszama, const QDat
 
     dbf::Transaction tx({&lap, &elrend, &lapb, &zaras});
     {
-        std::vector<std::unique_ptr<Batch>> batches;
+        // Written at once at the end, so that the journal is flushed once for all tables.
+        std::vector<std::unique_ptr<dbf::WriteBatch>> batches;
         for (dbf::Table* t : {&lap, &elrend, &lapb, &zaras})
-            batches.push_back(std::make_unique<Batch>(*t));
+            batches.push_back(std::make_unique<dbf::WriteBatch>(*t));
         const int lapKuldve = lap.schema().require(u"ELKULDVE");
         for (const uint32_t r : lapSorok)
             lap.updateRecord(r, {{jeloles, QVariant()}, {lapKuldve, idoszak}});
@@ -117,7 +78,7 @@ void jelol(sql::Database& db, const QString& idoszak, int lapokszama, const QDat
             zaras.insertRecord(row);
         }
         for (auto& b : batches)
-            b->end();
+            b->done();
     }
     tx.commit();
 }

@@ -6,7 +6,6 @@
 #include "backup/filecopy.h"
 #include "backup/restoreset.h"
 #include "backup/tablefiles.h"
-#include "common/desktop.h"
 #include "common/messages.h"
 #include "data/context.h"
 #include "data/reindex.h"
@@ -74,22 +73,13 @@ void checkCopy(const ContractFile& f, const QString& copy, const QString& fundNa
 } // namespace
 
 void SzerzdsekbeolvassaRUKtl(Context& ctx, Host& host) {
-    if (!ui::confirm(QStringLiteral("A teljes szerződésállományt lecseréljük! Rendben?"))) {
-        ui::warning(QStringLiteral("A szerződések beolvasása elmaradt!"));
-        return;
-    }
     sql::Database& db = *ctx.db;
-    const QString intkod = fundfile::intkod(db);
-    if (intkod.isEmpty())
+    const auto from =
+        fundfile::chooseSource(db, ctx.ktemp, QStringLiteral("A teljes szerződésállományt lecseréljük! Rendben?"),
+                               QStringLiteral("A szerződések beolvasása elmaradt!"), kClosing);
+    if (!from)
         return;
-    const ui::DirectoryChoice choice =
-        ui::chooseDirectory(QStringLiteral("Beolvasás helyének kiválasztása"), ui::ChooserMode::Backup);
-    if (!choice.accepted)
-        return;
-    if (fundfile::sameDirectory(choice.directory, ctx.ktemp)) {
-        ui::error(QStringLiteral("A TEMP könyvtárból nem lehet beolvasni!\r") + kClosing);
-        return;
-    }
+    const QString& intkod = from->intkod;
     struct Found {
         const ContractFile* file;
         QString source;
@@ -97,7 +87,7 @@ void SzerzdsekbeolvassaRUKtl(Context& ctx, Host& host) {
     std::vector<Found> found;
     for (const ContractFile& f : kFiles) {
         const QString source =
-            backup::findNoCase(choice.directory, QLatin1String(f.prefix) + intkod + QStringLiteral(".dbf"));
+            backup::findNoCase(from->directory, QLatin1String(f.prefix) + intkod + QStringLiteral(".dbf"));
         if (source.isEmpty() && f.required) {
             ui::error(QStringLiteral("Nincs a megadott helyen szerződés állomány !!\r") + kClosing);
             return;

@@ -7,7 +7,6 @@
 #include "backup/filecopy.h"
 #include "backup/restoreset.h"
 #include "backup/tablefiles.h"
-#include "common/desktop.h"
 #include "common/messages.h"
 #include "data/catalogue.h"
 #include "data/context.h"
@@ -416,25 +415,17 @@ Rebuilt rebuild(const QString& aa, const QString& ab, const QString& ac, const Q
 }
 
 void Teljesadatllomnybeolvassa(Context& ctx, Host& host) {
-    if (!ui::confirm(QStringLiteral("A teljes adatállományt lecseréljük! Rendben? \rFigyelem!!  Ez a művelet hosszú "
-                                    "ideig tart, akár több percet is igénybe vehet! "))) {
-        ui::warning(QStringLiteral("Az adatfelülírás elmaradt!"));
-        return;
-    }
     sql::Database& db = *ctx.db;
-    const QString intkod = fundfile::intkod(db);
-    if (intkod.isEmpty())
+    const auto from = fundfile::chooseSource(
+        db, ctx.ktemp,
+        QStringLiteral("A teljes adatállományt lecseréljük! Rendben? \rFigyelem!!  Ez a művelet hosszú "
+                       "ideig tart, akár több percet is igénybe vehet! "),
+        QStringLiteral("Az adatfelülírás elmaradt!"), kClosing);
+    if (!from)
         return;
-    const ui::DirectoryChoice choice =
-        ui::chooseDirectory(QStringLiteral("Beolvasás helyének kiválasztása"), ui::ChooserMode::Backup);
-    if (!choice.accepted)
-        return;
-    if (fundfile::sameDirectory(choice.directory, ctx.ktemp)) {
-        ui::error(QStringLiteral("A TEMP könyvtárból nem lehet beolvasni!\r") + kClosing);
-        return;
-    }
+    const QString& intkod = from->intkod;
     const QString archiveName = QStringLiteral("Telj") + intkod + QStringLiteral(".arj");
-    const QString source = backup::findNoCase(choice.directory, archiveName);
+    const QString source = backup::findNoCase(from->directory, archiveName);
     if (source.isEmpty()) {
         ui::error(QStringLiteral("Nincs a megadott helyen beolvasandó állomány !!\r") + kClosing);
         return;

@@ -1,6 +1,7 @@
 #include "dolgozok.h"
 
 #include "common/kozos.h"
+#include "megye.h"
 #include "pageparts.h"
 #include "reports/band/format.h"
 #include "sql/database.h"
@@ -125,7 +126,7 @@ band::Report report(const std::vector<Dolgozo>& rows, const QString& period, con
     head.beforePrint = [data](band::Band& b, const band::Cursor& at) {
         const Dolgozo* d = at.hasRow ? &(*data)[at.row] : nullptr;
         b.set(QStringLiteral("MEGYE"), d ? band::format::text(d->megye).trimmed() : QString());
-        b.set(QStringLiteral("mnev"), d ? szolgaltato::megyeNev(d->megye) : QString());
+        b.set(QStringLiteral("mnev"), d ? megye::nev(d->megye) : QString());
         b.set(QStringLiteral("INTKOD"), d ? d->intkod : QString());
         b.set(QStringLiteral("INTE"), d ? d->inte : QString());
         b.set(QStringLiteral("cim"), d ? d->cim : QString());

@@ -3,10 +3,10 @@
 #include "common/kozos.h"
 #include "common/messages.h"
 #include "data/context.h"
-#include "data/rows.h"
 #include "dbf/error.h"
 #include "dbf/table.h"
 #include "sql/database.h"
+#include "szerzodes.h"
 
 #include <QDate>
 #include <QLocale>
@@ -70,18 +70,6 @@ bool isOne(const QVariant& value) {
     return !value.isNull() && value.toDouble() == 1.0;
 }
 
-// Switches the filter off however the reading ends.
-class FilterOff {
-public:
-    explicit FilterOff(dbf::Table& table) : m_table(table) {}
-    ~FilterOff() { m_table.setFiltered(false); }
-    FilterOff(const FilterOff&) = delete;
-    FilterOff& operator=(const FilterOff&) = delete;
-
-private:
-    dbf::Table& m_table;
-};
-
 } // namespace
 
 BaseFee ertad(const QString& period) {
@@ -134,11 +122,9 @@ std::array<double, 5> factors(const QString& period, bool firstOrder) {
 Contract szvissza(sql::Database& db, const QString& period, int alapert) {
     requirePeriod(period);
     dbf::Table& szerz = db.table(QStringLiteral("szerz"));
-    szerz.setFilter(QStringLiteral("szkezd<=:1 and (szveg >=:1 or szveg=null)"), {period + QStringLiteral(".01")});
-    FilterOff off(szerz);
-    szerz.setFiltered(true);
-    // The covering row earliest by start date, as Szerz1 orders them, whatever the active tag.
-    const uint32_t covering = rows::leastVisible(szerz, u"SZKEZD");
+    const uint32_t covering = szerzodes::rekord(db, period);
+    // The row is read by record number, with no filter of the table in the way.
+    szerz.setFiltered(false);
     if (covering != 0)
         szerz.gotoBookmark(covering);
 

@@ -7,7 +7,7 @@ namespace sql {
 class Database;
 }
 
-// The provider as the printed lists show it: the first row of PART, its county's name, and the
+// The provider as the printed lists show it: the first row of PART, its county (megye::nev gives its name), and the
 // program's version text of the report headers.
 namespace szolgaltato {
 
@@ -19,10 +19,6 @@ struct Adat {
 
 // The first PART row; empty texts when the table has none. Engine and SQL failures are thrown.
 Adat elso(sql::Database& db);
-
-// County name of MEGYE 1..20 (a number or its text, leading zeros allowed) without its number, e.g. 7 ->
-// "GYŐR-MOSON-SOPRON VÁRMEGYE"; empty for anything else.
-QString megyeNev(const QVariant& megye);
 
 // "v " followed by the program's version.
 QString verzio();

@@ -7,10 +7,10 @@
 #include "common/kozos.h"
 #include "common/messages.h"
 #include "data/context.h"
-#include "dbf/error.h"
 #include "dbf/record.h"
 #include "dbf/table.h"
 #include "dbf/transaction.h"
+#include "dbf/writebatch.h"
 #include "sql/database.h"
 
 #include <map>
@@ -76,32 +76,6 @@ public:
 private:
     dbf::Table& m_table;
     std::vector<std::pair<int, QVariant>> m_values;
-};
-
-// Changes of one table kept in memory and written together when the save ends, so that the journal is
-// flushed once for all tables. Left early by a failure, the rows go back with the transaction's rollback.
-class Batch {
-public:
-    explicit Batch(dbf::Table& table) : m_table(table) { m_table.beginWrites(); }
-    ~Batch() {
-        if (m_open) {
-            try {
-                m_table.endWrites();
-            } catch (const dbf::Error&) {
-                // the transaction rolls the table back next
-            }
-        }
-    }
-    Batch(const Batch&) = delete;
-    Batch& operator=(const Batch&) = delete;
-    void end() {
-        m_open = false;
-        m_table.endWrites();
-    }
-
-private:
-    dbf::Table& m_table;
-    bool m_open = true;
 };
 
 // Record numbers of the rows a keyed select finds (its first column is rowid).
@@ -292,9 +266,10 @@ void ir(Context& ctx, const Lap& lap, bool correction) {
                                              &db.table(QStringLiteral("LAPB")), &db.table(QStringLiteral("BETEG")),
                                              &db.table(QStringLiteral("ORVOS"))};
     dbf::Transaction tx(tables);
-    std::vector<std::unique_ptr<Batch>> batches;
+    // Every table's changes are written at the end, so that the journal is flushed once for all.
+    std::vector<std::unique_ptr<dbf::WriteBatch>> batches;
     for (dbf::Table* t : tables)
-        batches.push_back(std::make_unique<Batch>(*t));
+        batches.push_back(std::make_unique<dbf::WriteBatch>(*t));
     writeLap(db, lap, intkod, ctx.v_finkod, correction);
     writeElrend(db, lap, intkod, ctx.v_finkod, correction);
     writeLapb(db, lap, intkod, ctx.v_finkod);
@@ -304,7 +279,7 @@ void ir(Context& ctx, const Lap& lap, bool correction) {
         writeOrvos(db, lap.m_jorv, lap.orv2);
     telenez(db, lap.usorsz, lap.m_idosz, QString());
     for (auto& b : batches)
-        b->end();
+        b->done();
     tx.commit();
 }
 

@@ -5,6 +5,7 @@
 #include "data/context.h"
 #include "dbf/table.h"
 #include "dbf/transaction.h"
+#include "dbf/writebatch.h"
 #include "sheetlogic/sqlhelp.h"
 #include "sheetregister/lapiras.h"
 #include "sql/database.h"
@@ -23,7 +24,7 @@ void reszAtir(sql::Database& db, const char* name, const char* sql, const LapKul
     dbf::Table& table = db.table(QString::fromLatin1(name));
     const int field = table.requireField(u"RESZ");
     const std::vector<uint32_t> rows = lapiras::sorok(db, sql, key);
-    lapiras::Kotegben batch(table);
+    dbf::WriteBatch batch(table);
     for (const uint32_t r : rows)
         table.updateRecord(r, {{field, resz}});
     batch.done();

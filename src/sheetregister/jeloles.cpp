@@ -3,6 +3,7 @@
 #include "common/kozos.h"
 #include "dbf/table.h"
 #include "dbf/transaction.h"
+#include "dbf/writebatch.h"
 #include "sheetregister/laplista.h"
 
 #include <vector>
@@ -30,15 +31,10 @@ std::vector<uint32_t> lathatoSorok(dbf::Table& lap) {
 void beir(dbf::Table& lap, const std::vector<uint32_t>& sorok, const QVariant& jel) {
     const int mezo = lap.schema().require(QStringLiteral("JELOLES"));
     dbf::Transaction tx({&lap});
-    lap.beginWrites();
-    try {
-        for (const uint32_t r : sorok)
-            lap.updateRecord(r, {{mezo, jel}});
-        lap.endWrites();
-    } catch (...) {
-        lap.endWrites();
-        throw;
-    }
+    dbf::WriteBatch batch(lap);
+    for (const uint32_t r : sorok)
+        lap.updateRecord(r, {{mezo, jel}});
+    batch.done();
     tx.commit();
 }
 

@@ -1,7 +1,5 @@
 #include "sheetregister/lapiras.h"
 
-#include "dbf/error.h"
-#include "dbf/table.h"
 #include "sheetlogic/sqlhelp.h"
 #include "sql/database.h"
 
@@ -25,25 +23,6 @@ bool vanKesobbiResz(sql::Database& db, const LapKulcs& key) {
         .bind(3, key.idoszak.left(4) + QStringLiteral(".01"))
         .bind(4, key.idoszak.left(4) + QStringLiteral(".12"));
     return q.next() && q.value(0).toLongLong() > 0;
-}
-
-Kotegben::Kotegben(dbf::Table& table) : m_table(table) {
-    m_table.beginWrites();
-}
-
-Kotegben::~Kotegben() {
-    if (!m_open)
-        return;
-    try {
-        m_table.endWrites();
-    } catch (const dbf::Error&) {
-        // the transaction rolls the table back next
-    }
-}
-
-void Kotegben::done() {
-    m_open = false;
-    m_table.endWrites();
 }
 
 } // namespace lapiras

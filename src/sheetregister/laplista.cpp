@@ -7,6 +7,7 @@
 #include "dbf/transaction.h"
 #include "reports/figures.h"
 #include "sheetlogic/sqlhelp.h"
+#include "sheetregister/fejlec.h"
 #include "sheetregister/jeloles.h"
 #include "sql/database.h"
 
@@ -18,10 +19,6 @@ namespace {
 
 QDate elsoNap(const QString& id) {
     return QDate(id.left(4).toInt(), id.mid(5, 2).toInt(), 1);
-}
-
-QString partMezo(dbf::Table& part, QStringView field) {
-    return part.fieldIndex(field) >= 0 ? part.text(field) : QString();
 }
 
 } // namespace
@@ -55,12 +52,9 @@ Szuro honapSzuro(const QString& id, bool zarnez) {
 }
 
 QString felirat(sql::Database& db, Mod mod) {
-    dbf::Table& part = db.table(QStringLiteral("PART"));
-    part.first();
-    QString eleje;
-    if (part.recNo() != 0)
-        eleje = partMezo(part, u"MEGYE") + u' ' + partMezo(part, u"INTKOD") + u' ' + partMezo(part, u"INTE").trimmed();
-    else
+    // Without a provider row the caption starts as a blank one would.
+    QString eleje = partFejlec(db);
+    if (eleje.isEmpty())
         eleje = QStringLiteral("  ");
     switch (mod) {
     case Mod::Rogzites:

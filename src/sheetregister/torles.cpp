@@ -4,6 +4,7 @@
 #include "common/messages.h"
 #include "dbf/table.h"
 #include "dbf/transaction.h"
+#include "dbf/writebatch.h"
 #include "sheetlogic/lapment.h"
 #include "sheetlogic/sqlhelp.h"
 #include "sheetregister/lapiras.h"
@@ -37,7 +38,7 @@ void torol(sql::Database& db, const LapKulcs& key) {
         dbf::Transaction tx({&lap, &elrend, &lapb});
         for (const uint32_t r : lapiras::sorok(db, "elrend", key))
             elrend.deleteRecord(r);
-        lapiras::Kotegben batch(lapb);
+        dbf::WriteBatch batch(lapb);
         for (const uint32_t r : lapiras::sorok(db, "lapb", key))
             lapb.deleteRecord(r);
         batch.done();

@@ -2,7 +2,7 @@
 #include "fixture.h"
 #include "reports/band/layout.h"
 #include "reports/dolgozok.h"
-#include "reports/szolgaltato.h"
+#include "reports/megye.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ TEST(Megye, NameOfTheCountyCodeOrNothing) {
                  {QStringLiteral("x"), ""},
                  {QVariant(), ""}};
     for (const auto& c : cases)
-        EXPECT_EQ(szolgaltato::megyeNev(c.megye), s(c.name)) << c.megye.toString().toStdString();
+        EXPECT_EQ(megye::nev(c.megye), s(c.name)) << c.megye.toString().toStdString();
 }
 
 class Dolgozok : public liststest::ListTest {
