@@ -13,6 +13,7 @@
 #include <QPdfWriter>
 #include <QPen>
 #include <QPrinter>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -41,7 +42,8 @@ public:
 
     struct Entry {
         QFont font;
-        QFontMetricsF metrics;
+        double ascent = 0; // read once: QFontMetricsF looks its font engine up on every call
+        double lineHeight = 0;
         QHash<QString, Shaped> shaped;
     };
 
@@ -54,7 +56,8 @@ public:
             font.setPointSizeF(f.pointSize);
             font.setBold(f.bold);
             font.setItalic(f.italic);
-            it = m_entries.emplace(key, Entry{font, QFontMetricsF(font, m_device), {}}).first;
+            const QFontMetricsF metrics(font, m_device);
+            it = m_entries.emplace(key, Entry{font, metrics.ascent(), metrics.height(), {}}).first;
         }
         return it->second;
     }
@@ -130,6 +133,45 @@ double leftOf(Align align, const QRectF& box, double advance) {
     return box.left();
 }
 
+// Glyphs of consecutive texts in one font, drawn together: the PDF engine opens a text object and
+// selects the font for every run it is given, which otherwise costs as much output as the glyphs of a
+// short figure. Pending glyphs are drawn before anything else is, so the painting order stays.
+class GlyphBatch {
+public:
+    explicit GlyphBatch(QPainter& painter) : m_painter(painter) {}
+    ~GlyphBatch() { flush(); }
+    GlyphBatch(const GlyphBatch&) = delete;
+    GlyphBatch& operator=(const GlyphBatch&) = delete;
+
+    void add(const QGlyphRun& run, const QPointF& origin) {
+        if (!m_indexes.isEmpty() && run.rawFont() != m_font)
+            flush();
+        if (m_indexes.isEmpty())
+            m_font = run.rawFont();
+        m_indexes.append(run.glyphIndexes());
+        for (const QPointF& at : run.positions())
+            m_positions.append(origin + at);
+    }
+
+    void flush() {
+        if (m_indexes.isEmpty())
+            return;
+        QGlyphRun run;
+        run.setRawFont(m_font);
+        run.setGlyphIndexes(m_indexes);
+        run.setPositions(m_positions);
+        m_painter.drawGlyphRun(QPointF(0, 0), run);
+        m_indexes.clear();
+        m_positions.clear();
+    }
+
+private:
+    QPainter& m_painter;
+    QRawFont m_font;
+    QList<quint32> m_indexes;
+    QList<QPointF> m_positions;
+};
+
 // Paints the items of one page with fonts shared across the pages of a document.
 void paintItems(QPainter& painter, const Page& page, double dotsPerMm, Fonts& fonts) {
     const auto toDevice = [dotsPerMm](const QRectF& r) {
@@ -150,7 +192,10 @@ void paintItems(QPainter& painter, const Page& page, double dotsPerMm, Fonts& fo
             penWidth = width;
         }
     };
+    GlyphBatch glyphs(painter);
     for (const Item& item : page.items) {
+        if (item.kind != Item::Kind::Text || item.background != kNoBackground)
+            glyphs.flush();
         switch (item.kind) {
         case Item::Kind::Line:
             rulePen(item.width * dotsPerMm);
@@ -174,18 +219,18 @@ void paintItems(QPainter& painter, const Page& page, double dotsPerMm, Fonts& fo
                 currentFont = item.font;
             }
             Fonts::Entry& f = *current;
-            double baseline = box.top() + f.metrics.ascent();
+            double baseline = box.top() + f.ascent;
             for (const QString& text :
                  fittedLines(item.text, fonts, f, painter.device(), box.width(), box.height(), item.overflow)) {
                 const Shaped& line = fonts.shaped(f, text);
                 const double left = leftOf(item.align, box, line.advance);
                 if (drawGlyphs) {
                     for (const QGlyphRun& run : line.runs)
-                        painter.drawGlyphRun(QPointF(left, baseline - line.ascent), run);
+                        glyphs.add(run, QPointF(left, baseline - line.ascent));
                 } else {
                     painter.drawText(QPointF(left, baseline), text);
                 }
-                baseline += f.metrics.height();
+                baseline += f.lineHeight;
             }
             break;
         }
