@@ -177,9 +177,11 @@ void paintItems(QPainter& painter, const Page& page, double dotsPerMm, Fonts& fo
     const auto toDevice = [dotsPerMm](const QRectF& r) {
         return QRectF(r.x() * dotsPerMm, r.y() * dotsPerMm, r.width() * dotsPerMm, r.height() * dotsPerMm);
     };
-    // The print preview records its pages as pictures, which keep glyph runs only as outlines: it gets
-    // the text itself. Every other device takes the shaped glyphs.
-    const bool drawGlyphs = painter.paintEngine()->type() != QPaintEngine::Picture;
+    // PDF files, printers driven through the PDF engine and images take the shaped glyphs. Other engines
+    // get the texts themselves: the print preview records its pages as pictures, which keep glyph runs
+    // only as outlines.
+    const QPaintEngine::Type engine = painter.paintEngine()->type();
+    const bool drawGlyphs = engine == QPaintEngine::Pdf || engine == QPaintEngine::Raster;
     Fonts::Entry* current = nullptr; // the painter's font, set only when it changes
     Font currentFont;
     // Texts take only the pen's colour, so the pen changes only when a rule's width does.
