@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrintPreviewDialog>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,57 @@ TEST_F(Painting, LongTextsAreCutOrWrappedInsideTheirBoxes) {
     EXPECT_GT(laterLine, firstLine) << all.toStdString();
 }
 
+// The words of the first page with their boxes in points, as pdftotext -bbox gives them.
+struct Word {
+    QString text;
+    double left = 0, right = 0;
+};
+std::vector<Word> words(const QString& pdf) {
+    const QString xml = pdftext::run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    std::vector<Word> out;
+    for (auto it = word.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        out.push_back({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return out;
+}
+
+TEST_F(Painting, RepeatedTextsKeepTheWidthOfTheirOwnFont) {
+    // The same word in several fonts and alignments, each placed by its own width.
+    Report r;
+    r.rows = 1;
+    r.detail.setHeight(40);
+    band::Font bold;
+    bold.bold = true;
+    band::Font large;
+    large.pointSize = 14;
+    const QString word = QStringLiteral("Összesen");
+    r.detail.caption({0, 0, 100, 6}, word, band::Align::Right);
+    r.detail.caption({0, 8, 100, 6}, word, band::Align::Right, bold);
+    r.detail.caption({0, 16, 100, 8}, word, band::Align::Right, large);
+    r.detail.caption({0, 26, 100, 6}, word, band::Align::Center);
+    r.detail.caption({120, 0, 40, 6}, word);
+    const QString pdf = dir.file(QStringLiteral("szelesseg.pdf"));
+    ASSERT_TRUE(band::writePdf(band::layout(r, kPrinted), pdf));
+
+    const std::vector<Word> found = words(pdf);
+    ASSERT_EQ(found.size(), 5u);
+    const auto mm = [](double v) { return v * 72 / 25.4; };
+    const Word &plain = found[0], &heavy = found[1], &big = found[2], &centred = found[3], &left = found[4];
+    for (const Word& w : found)
+        EXPECT_EQ(w.text, word);
+    for (const Word* w : {&plain, &heavy, &big})
+        EXPECT_NEAR(w->right, mm(110), 0.2); // the 10 mm margin plus the box
+    EXPECT_LT(heavy.left, plain.left - 1);
+    EXPECT_LT(big.left, heavy.left - 10);
+    EXPECT_NEAR(centred.right - centred.left, plain.right - plain.left, 0.1);
+    EXPECT_NEAR((centred.left + centred.right) / 2, mm(60), 0.2);
+    EXPECT_NEAR(left.left, mm(130), 0.2);
+    EXPECT_NEAR(left.right - left.left, plain.right - plain.left, 0.1);
+}
+
 TEST_F(Painting, LandscapePagesAndRefusedFiles) {
     TeamReport team;
     team.report.page.orientation = band::Orientation::Landscape;
@@ -187,6 +239,16 @@ TEST_F(Painting, ShadedLabelFillsItsBoxOnly) {
     EXPECT_EQ(at(31, 10.5), QColor(0xC0, 0xC0, 0xC0)); // margins put the band at 10 mm
     EXPECT_EQ(at(29, 16), QColor(Qt::white));
     EXPECT_EQ(at(51, 12), QColor(Qt::white));
+    // The figure itself is drawn at the right end of its box, over the shading.
+    const auto darkIn = [&](double fromMm, double toMm) {
+        for (int x = qRound(fromMm * 4); x < qRound(toMm * 4); ++x)
+            for (int y = 10 * 4; y < 15 * 4; ++y)
+                if (image.pixelColor(x, y).value() < 0x60)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(darkIn(46, 50));
+    EXPECT_FALSE(darkIn(30, 45));
 }
 
 TEST_F(Painting, PreviewSavesPdfLaidOutAfresh) {

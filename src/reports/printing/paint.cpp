@@ -4,17 +4,21 @@
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPen>
 #include <QPrinter>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <limits>
 #include <map>
-#include <vector>
 
 namespace band {
 
@@ -22,17 +26,28 @@ namespace {
 
 constexpr double kMmPerInch = 25.4;
 
-// Fonts and their metrics on the device, made once per distinct font of the document.
+// A text shaped once for a font: its glyphs ready to draw and its advance. Report texts repeat a lot
+// (captions, dates, small figures), and shaping is what drawing text costs most.
+struct Shaped {
+    QList<QGlyphRun> runs; // placed with the line's top-left corner at the origin
+    double ascent = 0;     // from the line's top to its baseline
+    double advance = 0;    // trailing blanks included, as right alignment needs
+};
+
+// Fonts and their metrics on the device, made once per distinct font of the document, with the texts
+// shaped in each.
 class Fonts {
 public:
     explicit Fonts(QPaintDevice* device) : m_device(device) {}
 
     struct Entry {
         QFont font;
-        QFontMetricsF metrics;
+        double ascent = 0; // read once: QFontMetricsF looks its font engine up on every call
+        double lineHeight = 0;
+        QHash<QString, Shaped> shaped;
     };
 
-    const Entry& get(const Font& f) {
+    Entry& get(const Font& f) {
         const QString key = f.family + QLatin1Char('|') + QString::number(f.pointSize) + (f.bold ? u'b' : u'-') +
                             (f.italic ? u'i' : u'-');
         auto it = m_entries.find(key);
@@ -41,9 +56,27 @@ public:
             font.setPointSizeF(f.pointSize);
             font.setBold(f.bold);
             font.setItalic(f.italic);
-            it = m_entries.emplace(key, Entry{font, QFontMetricsF(font, m_device)}).first;
+            const QFontMetricsF metrics(font, m_device);
+            it = m_entries.emplace(key, Entry{font, metrics.ascent(), metrics.height(), {}}).first;
         }
         return it->second;
+    }
+
+    // One line of `text` shaped with the device's metrics, as QPainter::drawText would shape it.
+    const Shaped& shaped(Entry& f, const QString& text) const {
+        auto it = f.shaped.constFind(text);
+        if (it != f.shaped.constEnd())
+            return *it;
+        QTextLayout layout(text, f.font, m_device);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(std::numeric_limits<float>::max());
+        layout.endLayout();
+        return *f.shaped.insert(text, Shaped{line.glyphRuns(), line.ascent(), line.naturalTextWidth()});
     }
 
 private:
@@ -51,20 +84,12 @@ private:
     std::map<QString, Entry> m_entries;
 };
 
-struct FittedLine {
-    QString text;
-    double advance = 0;
-};
-
-// The lines of `text` that fit into a box `width` wide and `height` high (at least the first line).
-std::vector<FittedLine> fittedLines(const QString& text, const Fonts::Entry& f, QPaintDevice* device, double width,
-                                    double height, Overflow overflow) {
+// The pieces of `text` that fit into a box `width` wide and `height` high (at least the first line).
+QStringList fittedLines(const QString& text, Fonts& fonts, Fonts::Entry& f, QPaintDevice* device, double width,
+                        double height, Overflow overflow) {
     const bool multiLine = text.contains(QLatin1Char('\n'));
-    if (!multiLine) {
-        const double advance = f.metrics.horizontalAdvance(text);
-        if (advance <= width)
-            return {{text, advance}};
-    }
+    if (!multiLine && fonts.shaped(f, text).advance <= width)
+        return {text};
 
     QString prepared = text;
     prepared.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -72,7 +97,7 @@ std::vector<FittedLine> fittedLines(const QString& text, const Fonts::Entry& f, 
     QTextOption option;
     option.setWrapMode(overflow == Overflow::Wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     layout.setTextOption(option);
-    std::vector<FittedLine> lines;
+    QStringList lines;
     double used = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
@@ -87,8 +112,7 @@ std::vector<FittedLine> fittedLines(const QString& text, const Fonts::Entry& f, 
                 --end;
             length = std::min(length, end - line.textStart());
         }
-        const QString piece = prepared.mid(line.textStart(), length).remove(QChar::LineSeparator).trimmed();
-        lines.push_back({piece, f.metrics.horizontalAdvance(piece)});
+        lines.push_back(prepared.mid(line.textStart(), length).remove(QChar::LineSeparator).trimmed());
         used += line.height();
         if (overflow == Overflow::Clip && !multiLine)
             break;
@@ -109,26 +133,79 @@ double leftOf(Align align, const QRectF& box, double advance) {
     return box.left();
 }
 
+// Glyphs of consecutive texts in one font, drawn together: the PDF engine opens a text object and
+// selects the font for every run it is given, which otherwise costs as much output as the glyphs of a
+// short figure. Pending glyphs are drawn before anything else is, so the painting order stays.
+class GlyphBatch {
+public:
+    explicit GlyphBatch(QPainter& painter) : m_painter(painter) {}
+    ~GlyphBatch() { flush(); }
+    GlyphBatch(const GlyphBatch&) = delete;
+    GlyphBatch& operator=(const GlyphBatch&) = delete;
+
+    void add(const QGlyphRun& run, const QPointF& origin) {
+        if (!m_indexes.isEmpty() && run.rawFont() != m_font)
+            flush();
+        if (m_indexes.isEmpty())
+            m_font = run.rawFont();
+        m_indexes.append(run.glyphIndexes());
+        for (const QPointF& at : run.positions())
+            m_positions.append(origin + at);
+    }
+
+    void flush() {
+        if (m_indexes.isEmpty())
+            return;
+        QGlyphRun run;
+        run.setRawFont(m_font);
+        run.setGlyphIndexes(m_indexes);
+        run.setPositions(m_positions);
+        m_painter.drawGlyphRun(QPointF(0, 0), run);
+        m_indexes.clear();
+        m_positions.clear();
+    }
+
+private:
+    QPainter& m_painter;
+    QRawFont m_font;
+    QList<quint32> m_indexes;
+    QList<QPointF> m_positions;
+};
+
 // Paints the items of one page with fonts shared across the pages of a document.
 void paintItems(QPainter& painter, const Page& page, double dotsPerMm, Fonts& fonts) {
     const auto toDevice = [dotsPerMm](const QRectF& r) {
         return QRectF(r.x() * dotsPerMm, r.y() * dotsPerMm, r.width() * dotsPerMm, r.height() * dotsPerMm);
     };
-    const Fonts::Entry* current = nullptr; // the painter's font, set only when it changes
+    // PDF files, printers driven through the PDF engine and images take the shaped glyphs. Other engines
+    // get the texts themselves: the print preview records its pages as pictures, which keep glyph runs
+    // only as outlines.
+    const QPaintEngine::Type engine = painter.paintEngine()->type();
+    const bool drawGlyphs = engine == QPaintEngine::Pdf || engine == QPaintEngine::Raster;
+    Fonts::Entry* current = nullptr; // the painter's font, set only when it changes
     Font currentFont;
+    // Texts take only the pen's colour, so the pen changes only when a rule's width does.
+    double penWidth = 0;
     painter.setPen(Qt::black);
     painter.setBrush(Qt::NoBrush);
+    const auto rulePen = [&](double width) {
+        if (width != penWidth) {
+            painter.setPen(QPen(Qt::black, width));
+            penWidth = width;
+        }
+    };
+    GlyphBatch glyphs(painter);
     for (const Item& item : page.items) {
+        if (item.kind != Item::Kind::Text || item.background != kNoBackground)
+            glyphs.flush();
         switch (item.kind) {
         case Item::Kind::Line:
-            painter.setPen(QPen(Qt::black, item.width * dotsPerMm));
+            rulePen(item.width * dotsPerMm);
             painter.drawLine(QLineF(item.line.p1() * dotsPerMm, item.line.p2() * dotsPerMm));
-            painter.setPen(Qt::black);
             break;
         case Item::Kind::Frame:
-            painter.setPen(QPen(Qt::black, item.width * dotsPerMm));
+            rulePen(item.width * dotsPerMm);
             painter.drawRect(toDevice(item.box));
-            painter.setPen(Qt::black);
             break;
         case Item::Kind::Text: {
             const QRectF box = toDevice(item.box);
@@ -137,18 +214,25 @@ void paintItems(QPainter& painter, const Page& page, double dotsPerMm, Fonts& fo
             if (item.text.isEmpty())
                 break;
             if (!current || item.font != currentFont) {
-                const Fonts::Entry& entry = fonts.get(item.font);
-                if (&entry != current)
+                Fonts::Entry& entry = fonts.get(item.font);
+                if (&entry != current && !drawGlyphs)
                     painter.setFont(entry.font);
                 current = &entry;
                 currentFont = item.font;
             }
-            const Fonts::Entry& f = *current;
-            double baseline = box.top() + f.metrics.ascent();
-            for (const FittedLine& line :
-                 fittedLines(item.text, f, painter.device(), box.width(), box.height(), item.overflow)) {
-                painter.drawText(QPointF(leftOf(item.align, box, line.advance), baseline), line.text);
-                baseline += f.metrics.height();
+            Fonts::Entry& f = *current;
+            double baseline = box.top() + f.ascent;
+            for (const QString& text :
+                 fittedLines(item.text, fonts, f, painter.device(), box.width(), box.height(), item.overflow)) {
+                const Shaped& line = fonts.shaped(f, text);
+                const double left = leftOf(item.align, box, line.advance);
+                if (drawGlyphs) {
+                    for (const QGlyphRun& run : line.runs)
+                        glyphs.add(run, QPointF(left, baseline - line.ascent));
+                } else {
+                    painter.drawText(QPointF(left, baseline), text);
+                }
+                baseline += f.lineHeight;
             }
             break;
         }
