@@ -41,4 +41,17 @@ inline std::string yearsName(const char* name, int years) {
     return std::string(name) + "/" + std::to_string(years) + "y";
 }
 
+// Registers each of `kinds` (with `name` and `run(dataset, extra, state)`) on the data set of each size
+// in `years`, as "name/Ny" with halfSeconds.
+template <class Kinds, class Datasets, class Extra>
+void perYears(const Kinds& kinds, const std::vector<int>& years, Datasets& datasets, Extra& extra) {
+    for (const int y : years) {
+        for (const auto& k : kinds) {
+            auto* d = datasets.at(y).get();
+            halfSeconds(benchmark::RegisterBenchmark(
+                yearsName(k.name, y).c_str(), [d, &extra, run = k.run](benchmark::State& st) { run(*d, extra, st); }));
+        }
+    }
+}
+
 } // namespace benchsetup

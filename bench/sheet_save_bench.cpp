@@ -184,14 +184,7 @@ std::string benchName(const Kind& k, int years) {
 }
 
 void registerBenchmarks(Answering& answers) {
-    for (const int years : sizes()) {
-        for (const Kind& k : kKinds) {
-            Dataset* d = datasets().at(years).get();
-            benchsetup::halfSeconds(benchmark::RegisterBenchmark(
-                benchName(k, years).c_str(),
-                [d, &answers, run = k.run](benchmark::State& st) { run(*d, answers, st); }));
-        }
-    }
+    benchsetup::perYears(kKinds, sizes(), datasets(), answers);
 }
 
 void printSummary(const SummaryReporter& r) {
