@@ -1,6 +1,7 @@
 #include "layout.h"
 
 #include "common/clock.h"
+#include "fit.h"
 #include "format.h"
 
 #include <QStringList>
@@ -133,8 +134,11 @@ private:
             item.text = textOf(label);
             item.name = label.name;
             item.font = label.font;
+            Fitted fitted = fit(item.text, label.font, label.box.size(), label.overflow);
+            item.lines = std::move(fitted.lines);
+            item.font.pointSize = fitted.pointSize;
+            item.fits = fitted.fits;
             item.align = label.align;
-            item.overflow = label.overflow;
             item.background = label.background;
         }
     }
