@@ -78,6 +78,7 @@ namespace {
 // One face (bold and italic or not) measured at kMeasurePixels, with the widths of the texts seen so far.
 struct Face {
     QFont font;
+    double ascent = 0;
     double height = 0;
     QHash<QString, double> widths;
 };
@@ -95,6 +96,7 @@ Face& face(const Font& f) {
             font.setKerning(true);
             faces[static_cast<std::size_t>(i)].font = font;
             const QFontMetricsF metrics(font);
+            faces[static_cast<std::size_t>(i)].ascent = metrics.ascent();
             faces[static_cast<std::size_t>(i)].height = metrics.ascent() + metrics.descent();
         }
     });
@@ -138,6 +140,10 @@ double width(const Font& font, double pointSize, const QString& text) {
     if (it == f.widths.constEnd())
         it = f.widths.insert(text, QFontMetricsF(f.font).horizontalAdvance(text));
     return *it * perPixel(pointSize);
+}
+
+double ascent(const Font& font, double pointSize) {
+    return face(font).ascent * perPixel(pointSize);
 }
 
 double lineHeight(const Font& font, double pointSize) {

@@ -30,6 +30,8 @@ QStringList files();
 
 // Width of one line of `text` in `font` at `pointSize`, trailing blanks included.
 double width(const Font& font, double pointSize, const QString& text);
+// From a line's top to its baseline at `pointSize`.
+double ascent(const Font& font, double pointSize);
 // Height of one line (ascent plus descent) at `pointSize`.
 double lineHeight(const Font& font, double pointSize);
 

@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "fit.h"
+#include "fonts.h"
 #include "format.h"
 
 #include <QStringList>
@@ -138,6 +139,8 @@ private:
             item.lines = std::move(fitted.lines);
             item.font.pointSize = fitted.pointSize;
             item.fits = fitted.fits;
+            if (item.lines.size() == 1)
+                item.baseline = fonts::ascent(label.font, label.font.pointSize);
             item.align = label.align;
             item.background = label.background;
         }

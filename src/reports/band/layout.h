@@ -24,6 +24,9 @@ struct Item {
     QString name;      // the label's name, for tests and diagnostics
     Font font;         // the size the lines are drawn at: the label's, or smaller when it was shrunk to fit
     bool fits = true;  // false: wider or taller than its box even at the smallest size (drawn all the same)
+    // From the box's top to the first line's baseline; 0: the ascent of the font. A text shrunk on its
+    // line keeps the baseline of the label's own size, level with the texts beside it.
+    double baseline = 0;
     Align align = Align::Left;
     double width = 0; // pen width of lines and frames
     quint32 background = kNoBackground;

@@ -188,7 +188,7 @@ void paintItems(QPainter& painter, const Page& page, double dotsPerMm, Fonts& fo
                 currentFont = item.font;
             }
             Fonts::Entry& f = *current;
-            double baseline = box.top() + f.ascent;
+            double baseline = box.top() + (item.baseline > 0 ? item.baseline * dotsPerMm : f.ascent);
             for (const QString& text : item.lines) {
                 const Shaped& line = fonts.shaped(f, text);
                 const double left = leftOf(item.align, box, line.advance);
