@@ -18,7 +18,6 @@
 #include <QRawFont>
 #include <QTextLayout>
 
-#include <algorithm>
 #include <limits>
 #include <map>
 
