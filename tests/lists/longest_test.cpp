@@ -49,13 +49,20 @@ protected:
     static void SetUpTestSuite() {
         widgettest::application();
         s_dir = new testsupport::TempDir;
+        s_db = home(*s_dir, QStringLiteral("2024.10"), kPeriod).release();
+    }
+
+    // A demonstration home whose last period is `until`, lengthened, with sheets of `period` marked.
+    static std::unique_ptr<sql::Database> home(const testsupport::TempDir& dir, const QString& until,
+                                               const QString& period) {
         demo::Options o;
         o.years = 1;
         o.sheetsPerMonth = 30;
-        o.until = QStringLiteral("2024.10");
-        demo::writeHome(s_dir->path(), o);
-        s_db = new sql::Database(QDir(s_dir->path()).filePath(QStringLiteral("DATA")));
-        lengthen(*s_db);
+        o.until = until;
+        demo::writeHome(dir.path(), o);
+        auto db = std::make_unique<sql::Database>(QDir(dir.path()).filePath(QStringLiteral("DATA")));
+        lengthen(*db, period);
+        return db;
     }
     static void TearDownTestSuite() {
         delete s_db;
@@ -73,7 +80,7 @@ protected:
             .exec();
     }
 
-    static void lengthen(sql::Database& db) {
+    static void lengthen(sql::Database& db, const QString& period) {
         set(db, "part", "inte", longest("Otthoni Szakápolási és Gondozó Szolgáltató Kft. ", 50));
         set(db, "part", "hely", longest(kPlace, 25));
         set(db, "part", "utca", longest(kStreet, 30));
@@ -98,12 +105,12 @@ protected:
         // Sheets for the form, and one without an order record for the data-entry check.
         sql::Query(db, QStringLiteral("update lap set jeloles = '*' where idoszak = ? and sorsz in "
                                       "(select sorsz from lap where idoszak = ? order by sorsz limit 3)"))
-            .bind(1, kPeriod)
-            .bind(2, kPeriod)
+            .bind(1, period)
+            .bind(2, period)
             .exec();
         sql::Query(db, QStringLiteral("insert into lap (idoszak, intkod, sorsz, resz, taj, orvoskod) "
                                       "values (?, ?, '99999', 'B', '999999999', '999999')"))
-            .bind(1, kPeriod)
+            .bind(1, period)
             .bind(2, demo::providerCode())
             .exec();
     }
@@ -194,6 +201,15 @@ TEST_F(LongestTexts, SheetFormAndMonthlySummary) {
     const havil::Adatok adatok = havil::adatok(db, kPeriod, figures::ertad(kPeriod).alapert);
     ASSERT_TRUE(adatok.vanSor);
     expectFitted(laidOut(havil::report(adatok, 99999, QStringLiteral("v 4.11"))), "havil");
+}
+
+TEST_F(LongestTexts, MonthlySummaryOfTheOlderLayout) {
+    testsupport::TempDir dir;
+    const QString period = QStringLiteral("2008.11");
+    const std::unique_ptr<sql::Database> db = home(dir, QStringLiteral("2008.12"), period);
+    const havil::Adatok adatok = havil::adatok(*db, period, figures::ertad(period).alapert);
+    ASSERT_TRUE(adatok.vanSor);
+    expectFitted(laidOut(havil::report(adatok, 99999, QStringLiteral("v 4.11"))), "havil 2008");
 }
 
 TEST_F(LongestTexts, ListsOfTheListakMenu) {
