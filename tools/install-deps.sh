@@ -13,6 +13,7 @@ packages=(
     libshp-dev
     clang libclang-rt-14-dev
     xvfb xauth x11-apps imagemagick fonts-dejavu-core
+    fonts-liberation2 fontconfig
 )
 
 missing=()

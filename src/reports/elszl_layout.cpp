@@ -38,7 +38,7 @@ public:
         else
             m_band.field(name, {x, m_y, width, kLine}, band::Align::Left, font(8)).text = text;
     }
-    void value(double x, const QString& name, double width, band::Overflow overflow = band::Overflow::Clip,
+    void value(double x, const QString& name, double width, band::Overflow overflow = band::Overflow::Shrink,
                double height = kLine) {
         m_band.field(name, {x, m_y, width, height}, band::Align::Left, font(8, true)).overflow = overflow;
     }

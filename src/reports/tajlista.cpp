@@ -1,11 +1,13 @@
 #include "tajlista.h"
 
 #include "pageparts.h"
+#include "reports/band/fit.h"
 #include "reports/band/format.h"
 #include "sql/database.h"
 
 #include <QHash>
 
+#include <algorithm>
 #include <memory>
 
 namespace tajlista {
@@ -164,6 +166,18 @@ QString count(qint64 n) {
 
 const std::array<const char*, kSlots> kSlotNames = {"21", "22", "23", "41", "42", "51", "52", "61", "62"};
 
+// The detail row: two lines of 4 mm, more when a BNO name needs them.
+constexpr double kRowLine = 4;
+constexpr double kRowHeight = 8;
+constexpr double kNameWidth = 59;
+
+// The lines a BNO name takes in its column at its own size.
+int nameLines(const band::Label& name) {
+    if (name.text.isEmpty())
+        return 1;
+    return static_cast<int>(band::wrap(name.text, name.font, name.font.pointSize, kNameWidth).size());
+}
+
 } // namespace
 
 band::Report report(const std::vector<Lap>& rows, const QString& cim, const QString& version) {
@@ -250,9 +264,9 @@ band::Report report(const std::vector<Lap>& rows, const QString& cim, const QStr
     r.groups.push_back(std::move(g));
 
     band::Band& d = r.detail;
-    d.setHeight(8);
+    d.setHeight(kRowHeight);
     const auto field = [&](const char* name, double x, double y, double w, band::Align align = band::Align::Left) {
-        d.field(QString::fromLatin1(name), {x, y, w, 4}, align, rowFont);
+        d.field(QString::fromLatin1(name), {x, y, w, kRowLine}, align, rowFont);
     };
     field("idoszak", xIdo, 0, 15);
     field("lapsz", xLap, 0, 18);
@@ -262,14 +276,16 @@ band::Report report(const std::vector<Lap>& rows, const QString& cim, const QStr
     field("szakvet", xKezd, 0, 18);
     field("lezdat", xLez, 0, 18);
     field("bnorov", xBno, 0, 12);
-    field("bno1n", xNev, 0, 59);
-    field("bnofo", xBno, 4, 12);
-    field("bno2n", xNev, 4, 59);
+    field("bno1n", xNev, 0, kNameWidth);
+    field("bnofo", xBno, kRowLine, 12);
+    field("bno2n", xNev, kRowLine, kNameWidth);
+    d.label(QStringLiteral("bno1n")).overflow = band::Overflow::Wrap;
+    d.label(QStringLiteral("bno2n")).overflow = band::Overflow::Wrap;
     field("szviz", xOssz, 0, 13, band::Align::Right);
     for (std::size_t i = 0; i < kSlotNames.size(); ++i)
         field((std::string("v") + kSlotNames[i]).c_str(), xSlot + wSlot * static_cast<double>(i), 0, wSlot,
               band::Align::Right);
-    d.beforePrint = [data, totals](band::Band& b, const band::Cursor& at) {
+    d.beforePrint = [data, totals, xNev](band::Band& b, const band::Cursor& at) {
         const Lap& l = (*data)[at.row];
         b.set(QStringLiteral("idoszak"), l.idoszak);
         b.set(QStringLiteral("lapsz"), l.lapsz);
@@ -282,6 +298,13 @@ band::Report report(const std::vector<Lap>& rows, const QString& cim, const QStr
         b.set(QStringLiteral("bno1n"), l.bno1n);
         b.set(QStringLiteral("bnofo"), l.bnofo);
         b.set(QStringLiteral("bno2n"), l.bno2n);
+        // A BNO name too long for its line takes the lines it needs; the row grows with it.
+        const int lines1 = nameLines(b.label(QStringLiteral("bno1n")));
+        const int lines2 = nameLines(b.label(QStringLiteral("bno2n")));
+        b.label(QStringLiteral("bno1n")).box.setHeight(kRowLine * lines1);
+        b.label(QStringLiteral("bnofo")).box.moveTop(kRowLine * lines1);
+        b.label(QStringLiteral("bno2n")).box = {xNev, kRowLine * lines1, kNameWidth, kRowLine * lines2};
+        b.setHeight(std::max(kRowHeight, kRowLine * (lines1 + lines2)));
         b.set(QStringLiteral("szviz"), count(l.szviz));
         totals->szviz += l.szviz;
         for (std::size_t i = 0; i < kSlotNames.size(); ++i) {

@@ -51,11 +51,11 @@ List betegek(sql::Database& db) {
                 {QStringLiteral("Betegek listája"),
                  {},
                  {{QStringLiteral("TAJ szám"), 20},
-                  {QStringLiteral("Név"), 48},
-                  {QStringLiteral("Születési idő"), 22},
+                  {QStringLiteral("Név"), 47},
+                  {QStringLiteral("Születési idő"), 24},
                   {QStringLiteral("Lakcím"), 14},
                   {{}, 43},
-                  {{}, 43}},
+                  {{}, 42}},
                  {}});
 }
 
@@ -100,7 +100,8 @@ band::Report report(const List& list, const QString& version) {
     }
     double x = 0;
     for (const Column& c : list.columns) {
-        head.caption({x, y + 2, c.width, 5}, c.caption, band::Align::Left, bold);
+        // A millimetre apart, as the values below them are.
+        head.caption({x, y + 2, c.width - 1, 5}, c.caption, band::Align::Left, bold);
         x += c.width;
     }
     head.line({0, y + 8, width, y + 8});

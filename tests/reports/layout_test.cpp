@@ -1,3 +1,4 @@
+#include "app/widgettest.h"
 #include "common/clock.h"
 #include "reports/band/layout.h"
 #include "support/printing.h"
@@ -41,6 +42,12 @@ std::vector<QString> numbered(int count) {
     return rows;
 }
 
+// Texts are measured in the report font, which needs the application.
+class Layout : public ::testing::Test {
+protected:
+    void SetUp() override { widgettest::application(); }
+};
+
 const Item& named(const Document& doc, std::size_t page, const QString& name) {
     for (const Item& item : doc.pages.at(page).items)
         if (item.name == name)
@@ -48,7 +55,7 @@ const Item& named(const Document& doc, std::size_t page, const QString& name) {
     throw std::out_of_range("no item " + name.toStdString());
 }
 
-TEST(Layout, DetailsFlowOverPagesBetweenHeaderAndFooter) {
+TEST_F(Layout, DetailsFlowOverPagesBetweenHeaderAndFooter) {
     Report r = listReport(numbered(60));
     const Document doc = band::layout(r, kPrinted);
     ASSERT_EQ(doc.pages.size(), 3u);
@@ -68,7 +75,7 @@ TEST(Layout, DetailsFlowOverPagesBetweenHeaderAndFooter) {
     EXPECT_EQ(named(doc, 0, QStringLiteral("oldal")).box, QRectF(175, 277, 15, 5));
 }
 
-TEST(Layout, LandscapeIsWiderThanHigh) {
+TEST_F(Layout, LandscapeIsWiderThanHigh) {
     Report r = listReport(numbered(30));
     r.page.orientation = band::Orientation::Landscape;
     EXPECT_EQ(r.page.contentWidth(), 277);
@@ -78,7 +85,7 @@ TEST(Layout, LandscapeIsWiderThanHigh) {
     EXPECT_EQ(named(doc, 0, QStringLiteral("oldal")).box.top(), 190);
 }
 
-TEST(Layout, GroupsOpenAndCloseInOrderAndStartNewPages) {
+TEST_F(Layout, GroupsOpenAndCloseInOrderAndStartNewPages) {
     const std::vector<QString> keys{"A1", "A1", "A2", "B1", "B1"};
     Report r = listReport(keys);
     r.pageHeader.setHeight(0);
@@ -108,7 +115,7 @@ TEST(Layout, GroupsOpenAndCloseInOrderAndStartNewPages) {
     EXPECT_EQ(doc.texts(1), (QStringList{"+B", "+B1", "B1", "B1", "-B1", "-B", "Lista vége"}));
 }
 
-TEST(Layout, EveryLayoutStartsAfreshAndEachBandsCodeRunsOncePerPlacement) {
+TEST_F(Layout, EveryLayoutStartsAfreshAndEachBandsCodeRunsOncePerPlacement) {
     const std::vector<QString> keys = numbered(40);
     Report r = listReport(keys);
     int starts = 0, detailCalls = 0;
@@ -137,7 +144,7 @@ TEST(Layout, EveryLayoutStartsAfreshAndEachBandsCodeRunsOncePerPlacement) {
         EXPECT_EQ(second.texts(p), first.texts(p));
 }
 
-TEST(Layout, CodeFillsShowsHidesAndSkipsByName) {
+TEST_F(Layout, CodeFillsShowsHidesAndSkipsByName) {
     Report r = listReport(numbered(4));
     r.detail.field(QStringLiteral("paros"), {90, 0, 20, 5}).text = QStringLiteral("páros");
     r.detail.beforePrint = [](Band& b, const Cursor& at) {
@@ -154,7 +161,7 @@ TEST(Layout, CodeFillsShowsHidesAndSkipsByName) {
     EXPECT_THROW(r.detail.field(QStringLiteral("nev"), {}), std::invalid_argument);
 }
 
-TEST(Layout, EmptyReportPrintsOnlyWhenAsked) {
+TEST_F(Layout, EmptyReportPrintsOnlyWhenAsked) {
     Report r = listReport({});
     r.summary.setHeight(10);
     r.summary.caption({0, 0, 50, 5}, QStringLiteral("Lista vége"));
@@ -170,7 +177,7 @@ TEST(Layout, EmptyReportPrintsOnlyWhenAsked) {
 }
 
 // A report whose code walks its data itself: one row, each band once.
-TEST(Layout, CodeThatWalksItsOwnRowsPrintsEachBandOnce) {
+TEST_F(Layout, CodeThatWalksItsOwnRowsPrintsEachBandOnce) {
     const std::vector<int> visits{3, 4, 5};
     Report r;
     r.rows = 1;
@@ -193,7 +200,7 @@ TEST(Layout, CodeThatWalksItsOwnRowsPrintsEachBandOnce) {
     EXPECT_EQ(doc.texts(0), (QStringList{"12", "24"}));
 }
 
-TEST(Layout, PrintTimeIsTheProgramsDate) {
+TEST_F(Layout, PrintTimeIsTheProgramsDate) {
     const appclock::FixedToday today(QDate(2031, 1, 2));
     EXPECT_EQ(band::printTime().date(), QDate(2031, 1, 2));
 }

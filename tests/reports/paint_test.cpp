@@ -127,35 +127,6 @@ TEST_F(Painting, PdfCarriesCaptionsFiguresAndPages) {
         EXPECT_TRUE(second.contains(QString::fromUtf8(expected))) << expected << "\n" << second.toStdString();
 }
 
-TEST_F(Painting, LongTextsAreCutOrWrappedInsideTheirBoxes) {
-    Report r;
-    r.rows = 1;
-    r.detail.setHeight(40);
-    r.detail.field(QStringLiteral("cim"), {0, 0, 30, 5}).text =
-        QStringLiteral("Budapest Kossuth utca 12345678901234567890 VÉGCÍM");
-    band::Label& bno = r.detail.field(QStringLiteral("bno"), {0, 20, 45, 12}); // room for two lines
-    bno.overflow = band::Overflow::Wrap;
-    bno.text = QStringLiteral("Egyéb meghatározott általános tünetek és panaszok kórházi ápolás után utolsószó");
-    const QString pdf = dir.file(QStringLiteral("hosszu.pdf"));
-    ASSERT_TRUE(band::writePdf(band::layout(r, kPrinted), pdf));
-
-    const QStringList lines = pdftext::text(pdf).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const QString all = lines.join(QLatin1Char('\n'));
-    EXPECT_TRUE(all.contains(QStringLiteral("Budapest"))) << all.toStdString();
-    EXPECT_FALSE(all.contains(QStringLiteral("VÉGCÍM"))) << all.toStdString();
-    EXPECT_FALSE(all.contains(QStringLiteral("utolsószó"))) << all.toStdString();
-    // Two lines of the wrapped name: its first word and a later one on a line of their own.
-    qsizetype firstLine = -1, laterLine = -1;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].contains(QStringLiteral("Egyéb")))
-            firstLine = i;
-        if (lines[i].contains(QStringLiteral("tünetek")) && !lines[i].contains(QStringLiteral("Egyéb")))
-            laterLine = i;
-    }
-    EXPECT_GE(firstLine, 0) << all.toStdString();
-    EXPECT_GT(laterLine, firstLine) << all.toStdString();
-}
-
 // The words of the first page with their boxes in points, as pdftotext -bbox gives them.
 struct Word {
     QString text;
@@ -171,6 +142,41 @@ std::vector<Word> words(const QString& pdf) {
         out.push_back({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
     }
     return out;
+}
+
+TEST_F(Painting, LongTextsAreShrunkOrWrappedNeverCut) {
+    Report r;
+    r.rows = 1;
+    r.detail.setHeight(40);
+    r.detail.field(QStringLiteral("cim"), {0, 0, 50, 5}).text = QStringLiteral("Budapest Kossuth utca 12345 VÉGCÍM");
+    band::Label& bno = r.detail.field(QStringLiteral("bno"), {0, 20, 45, 12}); // room for two lines
+    bno.overflow = band::Overflow::Wrap;
+    bno.text = QStringLiteral("Egyéb meghatározott általános tünetek és panaszok kórházi ápolás után utolsószó");
+    const band::Document doc = band::layout(r, kPrinted);
+    EXPECT_LT(doc.pages.at(0).items.at(0).font.pointSize, 10);
+    const QString pdf = dir.file(QStringLiteral("hosszu.pdf"));
+    ASSERT_TRUE(band::writePdf(doc, pdf));
+
+    const QStringList lines = pdftext::text(pdf).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString all = lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("Budapest Kossuth utca 12345 VÉGCÍM"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("utolsószó"))) << all.toStdString();
+    // Two lines of the wrapped name: its first word and a later one on a line of their own.
+    qsizetype firstLine = -1, laterLine = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].contains(QStringLiteral("Egyéb")))
+            firstLine = i;
+        if (lines[i].contains(QStringLiteral("utolsószó")) && !lines[i].contains(QStringLiteral("Egyéb")))
+            laterLine = i;
+    }
+    EXPECT_GE(firstLine, 0) << all.toStdString();
+    EXPECT_GT(laterLine, firstLine) << all.toStdString();
+    // The PDF's words end where the layout measured them: inside the box.
+    for (const Word& w : words(pdf)) {
+        if (w.text == QStringLiteral("VÉGCÍM")) {
+            EXPECT_LE(w.right, (10 + 50) * 72 / 25.4 + 0.3);
+        }
+    }
 }
 
 TEST_F(Painting, RepeatedTextsKeepTheWidthOfTheirOwnFont) {

@@ -15,8 +15,8 @@
 // relative to the band's top-left corner, which the layout puts at the left margin of the page.
 namespace band {
 
+// Every report prints in the one report font (band/fonts.h); a label chooses its size and style.
 struct Font {
-    QString family = QStringLiteral("Arial");
     double pointSize = 10;
     bool bold = false;
     bool italic = false;
@@ -25,9 +25,11 @@ struct Font {
 
 enum class Align { Left, Center, Right };
 
-// What happens to a text longer than its box: cut at the box's right edge, or broken into lines at
-// word boundaries with the lines that do not fit below the box left out.
-enum class Overflow { Clip, Wrap };
+// How a text wider than its box is made to fit (band/fit.h); a text is never cut. Shrink: made smaller
+// step by step on its line, broken into lines only when even the smallest size is too wide and the box
+// has room for them. Wrap: broken into lines at word boundaries first, made smaller only when the lines
+// do not fit the box's height.
+enum class Overflow { Shrink, Wrap };
 
 // Where a label's text comes from: its own text, or what the layout knows when it places the band.
 enum class Source { Text, PageNumber, PrintDateTime, PrintDate, PrintTime };
@@ -41,7 +43,7 @@ struct Label {
     QString text;
     Align align = Align::Left;
     Font font;
-    Overflow overflow = Overflow::Clip;
+    Overflow overflow = Overflow::Shrink;
     Source source = Source::Text;
     bool visible = true;
     quint32 background = kNoBackground; // 0xAARRGGBB filled behind the text, e.g. kSilver

@@ -1,6 +1,8 @@
 #include "layout.h"
 
 #include "common/clock.h"
+#include "fit.h"
+#include "fonts.h"
 #include "format.h"
 
 #include <QStringList>
@@ -133,8 +135,13 @@ private:
             item.text = textOf(label);
             item.name = label.name;
             item.font = label.font;
+            Fitted fitted = fit(item.text, label.font, label.box.size(), label.overflow);
+            item.lines = std::move(fitted.lines);
+            item.font.pointSize = fitted.pointSize;
+            item.fits = fitted.fits;
+            if (item.lines.size() == 1)
+                item.baseline = fonts::ascent(label.font, label.font.pointSize);
             item.align = label.align;
-            item.overflow = label.overflow;
             item.background = label.background;
         }
     }

@@ -6,6 +6,7 @@
 #include <QLineF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -18,11 +19,15 @@ struct Item {
     Kind kind = Kind::Text;
     QRectF box; // on the paper, from its top-left corner; also the frame's rectangle
     QLineF line;
-    QString text;
-    QString name; // the label's name, for tests and diagnostics
-    Font font;
+    QString text;      // the label's whole text
+    QStringList lines; // the text as it is drawn: whole, in one or more lines that fit the box
+    QString name;      // the label's name, for tests and diagnostics
+    Font font;         // the size the lines are drawn at: the label's, or smaller when it was shrunk to fit
+    bool fits = true;  // false: wider or taller than its box even at the smallest size (drawn all the same)
+    // From the box's top to the first line's baseline; 0: the ascent of the font. A text shrunk on its
+    // line keeps the baseline of the label's own size, level with the texts beside it.
+    double baseline = 0;
     Align align = Align::Left;
-    Overflow overflow = Overflow::Clip;
     double width = 0; // pen width of lines and frames
     quint32 background = kNoBackground;
 };

@@ -1,5 +1,7 @@
 #include "paint.h"
 
+#include "reports/band/fonts.h"
+
 #include <QColor>
 #include <QFile>
 #include <QFont>
@@ -16,7 +18,6 @@
 #include <QRawFont>
 #include <QTextLayout>
 
-#include <algorithm>
 #include <limits>
 #include <map>
 
@@ -48,14 +49,15 @@ public:
     };
 
     Entry& get(const Font& f) {
-        const QString key = f.family + QLatin1Char('|') + QString::number(f.pointSize) + (f.bold ? u'b' : u'-') +
-                            (f.italic ? u'i' : u'-');
+        const QString key = QString::number(f.pointSize) + (f.bold ? u'b' : u'-') + (f.italic ? u'i' : u'-');
         auto it = m_entries.find(key);
         if (it == m_entries.end()) {
-            QFont font(f.family);
+            QFont font(fonts::family());
             font.setPointSizeF(f.pointSize);
             font.setBold(f.bold);
             font.setItalic(f.italic);
+            // The widths the layout fitted the texts with.
+            font.setHintingPreference(QFont::PreferNoHinting);
             const QFontMetricsF metrics(font, m_device);
             it = m_entries.emplace(key, Entry{font, metrics.ascent(), metrics.height(), {}}).first;
         }
@@ -71,6 +73,7 @@ public:
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
         option.setFlags(QTextOption::IncludeTrailingSpaces);
+        option.setUseDesignMetrics(true);
         layout.setTextOption(option);
         layout.beginLayout();
         QTextLine line = layout.createLine();
@@ -83,43 +86,6 @@ private:
     QPaintDevice* m_device;
     std::map<QString, Entry> m_entries;
 };
-
-// The pieces of `text` that fit into a box `width` wide and `height` high (at least the first line).
-QStringList fittedLines(const QString& text, Fonts& fonts, Fonts::Entry& f, QPaintDevice* device, double width,
-                        double height, Overflow overflow) {
-    const bool multiLine = text.contains(QLatin1Char('\n'));
-    if (!multiLine && fonts.shaped(f, text).advance <= width)
-        return {text};
-
-    QString prepared = text;
-    prepared.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(prepared, f.font, device);
-    QTextOption option;
-    option.setWrapMode(overflow == Overflow::Wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    layout.setTextOption(option);
-    QStringList lines;
-    double used = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (!lines.empty() && used + line.height() > height + 0.5)
-            break;
-        int length = line.textLength();
-        if (overflow == Overflow::Clip) {
-            // Only the characters that fit whole.
-            int end = line.xToCursor(width, QTextLine::CursorBetweenCharacters);
-            while (end > line.textStart() && line.cursorToX(end) > width)
-                --end;
-            length = std::min(length, end - line.textStart());
-        }
-        lines.push_back(prepared.mid(line.textStart(), length).remove(QChar::LineSeparator).trimmed());
-        used += line.height();
-        if (overflow == Overflow::Clip && !multiLine)
-            break;
-    }
-    layout.endLayout();
-    return lines;
-}
 
 double leftOf(Align align, const QRectF& box, double advance) {
     switch (align) {
@@ -211,7 +177,7 @@ void paintItems(QPainter& painter, const Page& page, double dotsPerMm, Fonts& fo
             const QRectF box = toDevice(item.box);
             if (item.background != kNoBackground)
                 painter.fillRect(box, QColor::fromRgba(item.background));
-            if (item.text.isEmpty())
+            if (item.lines.isEmpty())
                 break;
             if (!current || item.font != currentFont) {
                 Fonts::Entry& entry = fonts.get(item.font);
@@ -221,9 +187,8 @@ void paintItems(QPainter& painter, const Page& page, double dotsPerMm, Fonts& fo
                 currentFont = item.font;
             }
             Fonts::Entry& f = *current;
-            double baseline = box.top() + f.ascent;
-            for (const QString& text :
-                 fittedLines(item.text, fonts, f, painter.device(), box.width(), box.height(), item.overflow)) {
+            double baseline = box.top() + (item.baseline > 0 ? item.baseline * dotsPerMm : f.ascent);
+            for (const QString& text : item.lines) {
                 const Shaped& line = fonts.shaped(f, text);
                 const double left = leftOf(item.align, box, line.advance);
                 if (drawGlyphs) {

@@ -9,8 +9,7 @@ class QPagedPaintDevice;
 class QPrinter;
 
 // The paint stage: draws laid-out pages onto any paged device (printer, print preview, PDF file).
-// Texts are fitted to their boxes here, with the device's own font metrics, so that a text that does
-// not fit is really left out rather than only hidden by clipping.
+// Texts are drawn as the layout fitted them into their boxes (lines and size), in the report font.
 namespace band {
 
 // Paints one page; the device's origin is the paper's top-left corner (full-page mode).

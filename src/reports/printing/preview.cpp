@@ -2,6 +2,7 @@
 
 #include "common/messages.h"
 #include "paint.h"
+#include "reports/band/fonts.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -24,6 +25,7 @@ QString askWithDialog(QWidget* parent, const QString& suggested) {
 } // namespace
 
 void preview(Report& report, const PreviewOptions& options, QWidget* parent) {
+    fonts::family(); // a missing report font is reported before the preview opens, not while it paints
     QPrinter printer(QPrinter::HighResolution);
     setUpPrinter(printer, report.page);
     QPrintPreviewDialog dialog(&printer, parent);
