@@ -255,9 +255,9 @@ void Visszatlts(Context& ctx, Host& host) {
     // (and the archive in it), never the directory of our own it was unpacked into.
     const QString bad = firstBadFile(from);
     if (!bad.isEmpty()) {
-        const QString place = source.vv ? QStringLiteral("a %1 könyvtárban").arg(display(from))
-                                        : QStringLiteral("a %1 könyvtárban lévő ZARAS.ARJ mentésben")
-                                              .arg(display(source.vhonnan));
+        const QString place =
+            source.vv ? QStringLiteral("a %1 könyvtárban").arg(display(from))
+                      : QStringLiteral("a %1 könyvtárban lévő ZARAS.ARJ mentésben").arg(display(source.vhonnan));
         if (findNoCase(from, bad).isEmpty())
             ui::error(QStringLiteral("Nincs %1 %2 !!").arg(place, bad));
         else

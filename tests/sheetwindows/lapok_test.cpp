@@ -642,8 +642,7 @@ TEST_F(SheetsWindow, NextPartialInvoiceChosenWithCtrlKIsSavedAndListed) {
               (std::vector<std::vector<QString>>{{QStringLiteral("2024.03"), QStringLiteral("2")}}));
     EXPECT_EQ(rows(), 4) << "the grid lists the new partial invoice";
     EXPECT_EQ(table("LAP").text(u"RESZ"), QStringLiteral("B")) << "and its cursor is on it";
-    EXPECT_EQ(grid()->model()->index(grid()->currentIndex().row(), 1).data().toString().trimmed(),
-              QStringLiteral("B"));
+    EXPECT_EQ(grid()->model()->index(grid()->currentIndex().row(), 1).data().toString().trimmed(), QStringLiteral("B"));
     EXPECT_EQ(w("STav")->text(), QStringLiteral("5")) << "and the figures count its visits";
 }
 
