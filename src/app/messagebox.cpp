@@ -27,10 +27,12 @@ QString displayText(QString text) {
     // Texts of the program break lines with a lone "\r", which a message box would not show as a break.
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    // A long path has no space to wrap at, and the box would cut it inside a name: an invisible break
-    // opportunity after each separator of a long word lets it wrap between directories instead.
+    // A long path has no space to wrap at, and the box would cut it inside a name (after a hyphen, or
+    // anywhere): an invisible break opportunity after each separator of a long word, and a word joiner
+    // after each hyphen, let it wrap between directories instead.
     constexpr qsizetype kLong = 40;
     const QChar breakHere(0x200B); // zero width space
+    const QChar joinHere(0x2060);  // word joiner
     QString out;
     out.reserve(text.size() + text.size() / 8);
     qsizetype wordStart = 0;
@@ -43,6 +45,8 @@ QString displayText(QString text) {
                 out += word[j];
                 if ((word[j] == u'/' || word[j] == u'\\') && j + 1 < word.size())
                     out += breakHere;
+                else if (word[j] == u'-' && j + 1 < word.size())
+                    out += joinHere;
             }
         } else {
             out += word;

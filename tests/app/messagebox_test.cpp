@@ -3,6 +3,7 @@
 #include "support/printing.h"
 #include "widgettest.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -73,7 +74,23 @@ TEST(WidgetMessenger, LongPathsWrapAtSeparators) {
                                         "visszatoltes-baESeb/ki/kulonleges-alkonyvtar/masodik-szint/"
                                         "harmadik-szint/negyedik-szint/otodik-szint-hosszu-nevvel/");
     const QString text = QStringLiteral("Nincs a ") + path + QStringLiteral(" könyvtárban LAP.DBF !!");
-    EXPECT_EQ(ui::displayText(text).remove(QChar(0x200B)), text);
+    EXPECT_EQ(ui::displayText(text).remove(QChar(0x200B)).remove(QChar(0x2060)), text);
+    // A width that a hyphen inside a name would fit: the line still ends at the separator before it.
+    {
+        const QString hyphened = QStringLiteral("/home/gondozas/Dokumentumok/velmora/visszatoltes-baESeb/ki/");
+        const QFont font = QApplication::font();
+        const int width = QFontMetrics(font).horizontalAdvance(QStringLiteral("/home/gondozas/Dokumentumok/"
+                                                                              "velmora/visszatoltes-")) +
+                          2;
+        QTextLayout layout(ui::displayText(hyphened), font);
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        first.setLineWidth(width);
+        layout.endLayout();
+        QString line = layout.text().mid(first.textStart(), first.textLength());
+        line.remove(QChar(0x200B));
+        EXPECT_EQ(line, QStringLiteral("/home/gondozas/Dokumentumok/velmora/"));
+    }
     EXPECT_EQ(ui::displayText(QStringLiteral("a/b rövid\rsor")), QStringLiteral("a/b rövid\nsor"));
 
     int lines = 0;
