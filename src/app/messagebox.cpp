@@ -21,12 +21,44 @@ QWidget* ownerWindow() {
     return QApplication::activeWindow();
 }
 
-// Texts of the program break lines with a lone "\r", which a message box would not show as a break.
+} // namespace
+
 QString displayText(QString text) {
+    // Texts of the program break lines with a lone "\r", which a message box would not show as a break.
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
+    // A long path has no space to wrap at, and the box would cut it inside a name (after a hyphen, or
+    // anywhere): an invisible break opportunity after each separator of a long word, and a word joiner
+    // after each hyphen, let it wrap between directories instead.
+    constexpr qsizetype kLong = 40;
+    const QChar breakHere(0x200B); // zero width space
+    const QChar joinHere(0x2060);  // word joiner
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    qsizetype wordStart = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !text[i].isSpace())
+            continue;
+        const QStringView word = QStringView(text).mid(wordStart, i - wordStart);
+        if (word.size() > kLong) {
+            for (qsizetype j = 0; j < word.size(); ++j) {
+                out += word[j];
+                if ((word[j] == u'/' || word[j] == u'\\') && j + 1 < word.size())
+                    out += breakHere;
+                else if (word[j] == u'-' && j + 1 < word.size())
+                    out += joinHere;
+            }
+        } else {
+            out += word;
+        }
+        if (i < text.size())
+            out += text[i];
+        wordStart = i + 1;
+    }
+    return out;
 }
+
+namespace {
 
 QString title(Kind kind) {
     switch (kind) {

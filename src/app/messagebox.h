@@ -21,6 +21,11 @@ private:
     bool ask(const QString& text, QMessageBox::Icon icon);
 };
 
+// The text as a box shows it: the program's "\r" line breaks as "\n", and the separators of a long path
+// made places where the line may wrap (a zero width space after each), so that it wraps between
+// directories rather than inside a name.
+QString displayText(QString text);
+
 // QDesktopServices: the user's default program for the file or page.
 class DesktopOpener final : public ExternalOpener {
 public:

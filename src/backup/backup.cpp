@@ -251,10 +251,17 @@ void Visszatlts(Context& ctx, Host& host) {
             return;
     }
 
-    // The whole source is checked before anything changes.
+    // The whole source is checked before anything changes. The refusal names the place the clerk chose
+    // (and the archive in it), never the directory of our own it was unpacked into.
     const QString bad = firstBadFile(from);
     if (!bad.isEmpty()) {
-        ui::error(QStringLiteral("Nincs a %1 könyvtárban %2 !!").arg(display(from), bad));
+        const QString place =
+            source.vv ? QStringLiteral("a %1 könyvtárban").arg(display(from))
+                      : QStringLiteral("a %1 könyvtárban lévő ZARAS.ARJ mentésben").arg(display(source.vhonnan));
+        if (findNoCase(from, bad).isEmpty())
+            ui::error(QStringLiteral("Nincs %1 %2 !!").arg(place, bad));
+        else
+            ui::error(QStringLiteral("Sérült %1 %2 !!\rNem lehet az adatokat visszatölteni!").arg(place, bad));
         return;
     }
 

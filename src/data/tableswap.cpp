@@ -1,5 +1,6 @@
 #include "tableswap.h"
 
+#include "common/clock.h"
 #include "dbf/durable.h"
 #include "dbf/error.h"
 #include "dbf/files.h"
@@ -69,7 +70,7 @@ std::string upgradedFile(const dbf::Table& old, const std::vector<uint32_t>& rec
     h.version = 0x03;
     h.languageDriver = dbf::kLanguageDriverHun852;
     h.productionIndex = false;
-    h.lastUpdate = QDate::currentDate();
+    h.lastUpdate = appclock::today();
     h.schema = dbf::Schema(fields);
     h.recordCount = uint32_t(recnos.size());
     std::string out = dbf::buildHeader(h);

@@ -49,7 +49,7 @@ public:
 
     void progress(int done, int total) override { m_progress.show(done, total); }
 
-    void ejelentes() override { szweb::megnyit(m_ctx, m_lapok, QStringLiteral("E")); }
+    bool ejelentes() override { return szweb::megnyit(m_ctx, m_lapok, QStringLiteral("E")); }
 
     void bezar() override {
         if (m_lapok)

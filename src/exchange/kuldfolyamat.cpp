@@ -191,12 +191,11 @@ bool kuld(Context& ctx, Host& host) {
     }
     haladas.lep();
 
-    if (ui::confirm(s("E-jelentést akar küldeni?"))) {
-        host.ejelentes();
+    // Without the page the files still have to reach the fund: they may be copied as without an e-report.
+    if (ui::confirm(s("E-jelentést akar küldeni?")) && host.ejelentes())
         ui::information(s("E-jelentés elkészült"));
-    } else {
+    else
         masolas(nevek, intkod);
-    }
     host.status(s("Adatküldés befejeződött!"));
     host.progress(0, 0);
     ui::information(s("Adatküldés befejeződött!"));

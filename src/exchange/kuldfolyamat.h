@@ -13,8 +13,9 @@ public:
     virtual ~Host() = default;
     virtual void status(const QString& text) = 0;   // status panel 0 of the main window
     virtual void progress(int done, int total) = 0; // the progress bar; total 0 hides it
-    virtual void ejelentes() = 0;                   // the fund's e-report page (kind "E"), modal
-    virtual void bezar() = 0;                       // closes the sheets window as "Kilépés" does
+    // The fund's e-report page (kind "E"), modal; false when it could not be opened (the window said why).
+    virtual bool ejelentes() = 0;
+    virtual void bezar() = 0; // closes the sheets window as "Kilépés" does
 };
 
 // The whole dispatch of the sheets marked "*"; true when sheets were marked as sent.

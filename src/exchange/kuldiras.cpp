@@ -1,6 +1,7 @@
 #include "exchange/kuldiras.h"
 
 #include "backup/filecopy.h"
+#include "common/clock.h"
 #include "dbf/durable.h"
 #include "dbf/error.h"
 #include "dbf/record.h"
@@ -8,9 +9,11 @@
 #include "sheetregister/lapkulcs.h"
 #include "sql/database.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <memory>
 
 namespace kuldiras {
@@ -83,6 +86,14 @@ void hasonlit(const QString& path, const std::map<QString, int>& elvart, QString
     }
 }
 
+// The header's date of last update: the day the program's clock says, like every date it writes, not
+// the machine's (the table engine stamps the machine's).
+bool keszultIr(QFile& file) {
+    const QDate d = appclock::today();
+    const char bytes[3] = {char(std::clamp(d.year() - 1900, 0, 255)), char(d.month()), char(d.day())};
+    return file.seek(1) && file.write(bytes, 3) == 3 && file.flush();
+}
+
 } // namespace
 
 Allomanyok nevek(const QString& kuld, const QString& intkod) {
@@ -108,7 +119,7 @@ Iras ir(const kuldformak::Forma& forma, const QString& path, const std::vector<k
         table.reset();
         // On the disk before any sheet is marked as sent from it.
         QFile file(path);
-        if (!file.open(QIODevice::ReadWrite))
+        if (!file.open(QIODevice::ReadWrite) || !keszultIr(file))
             return Iras::KeszitesHiba;
         dbf::durable::sync(file.handle(), path);
     } catch (const dbf::Error&) {

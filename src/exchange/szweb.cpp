@@ -49,10 +49,11 @@ QString settingsFile(const Context& ctx) {
     return QDir(base).filePath(QStringLiteral("Velmora.ini"));
 }
 
-void megnyit(Context& ctx, QWidget* parent, const QString& kind) {
+bool megnyit(Context& ctx, QWidget* parent, const QString& kind) {
     Tszweb window(settingsFile(ctx), parent);
     window.etipus = kind;
     window.exec();
+    return window.megnyitva();
 }
 
 void listaMegtekintes(const Context& ctx) {
@@ -80,6 +81,8 @@ Tszweb::Tszweb(const QString& settingsFile, QWidget* parent) : QDialog(parent), 
     close->setDefault(true);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(close, 0, Qt::AlignRight);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    setWindowState(Qt::WindowMaximized);
 }
 
 void Tszweb::showEvent(QShowEvent* event) {
@@ -97,6 +100,7 @@ void Tszweb::hideEvent(QHideEvent* event) {
 }
 
 void Tszweb::FormActivate() {
+    m_megnyitva = false;
     if (etipus != u"T" && etipus != u"E") {
         m_wb1->clear();
         return;
@@ -110,6 +114,7 @@ void Tszweb::FormActivate() {
         return;
     }
     m_wb1->setText(QStringLiteral("Az E-jelentés oldala a böngészőben nyílik meg:\n") + url.toString());
-    if (!ui::openExternal(url))
+    m_megnyitva = ui::openExternal(url);
+    if (!m_megnyitva)
         ui::error(QStringLiteral("Az E-jelentés oldala nem nyitható meg: ") + url.toString());
 }

@@ -11,7 +11,9 @@ struct Context;
 // The e-report window `Tszweb`: the county fund's e-report page, `kind` "E" the live one.
 namespace szweb {
 
-void megnyit(Context& ctx, QWidget* parent, const QString& kind);
+// Shows the window of `kind` modally; false when the page was not opened (no address set, or the
+// browser could not be started: the window said so).
+bool megnyit(Context& ctx, QWidget* parent, const QString& kind);
 
 // The page of `kind` ("T" the fund's test page, "E" its live page): https://{host}/ejelentes/ with the
 // host name kept in `settingsFile` ([ejelentes] teszt= and eles=). Empty for another kind, or when the
@@ -35,6 +37,8 @@ public:
     Tszweb(const QString& settingsFile, QWidget* parent = nullptr);
 
     QString etipus; // "T" test page, "E" live page; anything else opens nothing
+    // Whether the last showing opened the page.
+    bool megnyitva() const { return m_megnyitva; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -45,4 +49,5 @@ private:
     QString m_settingsFile;
     QLabel* m_wb1 = nullptr;
     bool m_opened = false;
+    bool m_megnyitva = false;
 };

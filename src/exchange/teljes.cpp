@@ -67,6 +67,14 @@ QVariant textValue(const dbf::RecordView& row, int field) {
     return t.isEmpty() ? QVariant() : QVariant(t);
 }
 
+// A character field exactly as stored but for the blanks that pad it on the right.
+QVariant rawTextValue(const dbf::RecordView& row, int field) {
+    if (row.schema().at(field).type != dbf::FieldType::Character)
+        return textValue(row, field);
+    const QString t = row.text(field);
+    return t.trimmed().isEmpty() ? QVariant() : QVariant(t);
+}
+
 QVariant dateValue(const dbf::RecordView& row, int field) {
     const QDate d = row.date(field);
     return d.isValid() ? QVariant(d) : QVariant();
@@ -165,6 +173,27 @@ private:
 
 } // namespace
 
+Doctors doctors(sql::Database& db) {
+    Doctors out;
+    sql::Query q(db, QStringLiteral("select orvoskod from orvos order by orvoskod"));
+    while (q.next()) {
+        const QString code = q.value(0).toString().trimmed();
+        if (!code.isEmpty() && std::all_of(code.begin(), code.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            out.try_emplace(code.toLongLong(), code);
+    }
+    return out;
+}
+
+QString doctorCode(const QString& fundText, const Doctors& known) {
+    const QString t = fundText.trimmed();
+    if (t.isEmpty() || t.size() > 18 ||
+        !std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return t;
+    const qlonglong number = t.toLongLong();
+    const auto found = known.find(number);
+    return found != known.end() ? found->second : QString::number(number);
+}
+
 QString cutoff(const QString& newest) {
     const QDate d = QDate::fromString(newest + QStringLiteral(".01"), QStringLiteral("yyyy.MM.dd"));
     if (!d.isValid() || newest.size() != 7)
@@ -185,7 +214,7 @@ bool expectedEntries(const QStringList& names, const QString& intkod) {
     return wanted.empty();
 }
 
-Rebuilt rebuild(const QString& aa, const QString& ab, const QString& ac, const QString& outDir,
+Rebuilt rebuild(const QString& aa, const QString& ab, const QString& ac, const QString& outDir, const Doctors& known,
                 const std::function<void(int, int)>& progress) {
     FundFile sheets(
         aa, {{"ZUFKOD", Kind::Text},  {"FINKOD", Kind::Text},  {"SORSZAM", Kind::Text},  {"RESZ", Kind::Text},
@@ -289,11 +318,11 @@ Rebuilt rebuild(const QString& aa, const QString& ab, const QString& ac, const Q
             row[lResz] = k.resz;
             row[lTaj] = fundfile::taj(a, fTaj);
             row[lKozigkod] = textValue(a, fKozig);
-            row[lTevkodok] = textValue(a, fTev);
+            row[lTevkodok] = rawTextValue(a, fTev);
             row[lTpotl] = fundfile::text(a, fTerpot) == u"1" ? QStringLiteral("N") : QStringLiteral("I");
             row[lElb] = dateValue(a, fElbocs);
             row[lApnap] = textValue(a, fApnap);
-            row[lOrvoskod] = fundfile::code(a, fOrvos);
+            row[lOrvoskod] = doctorCode(fundfile::text(a, fOrvos), known);
             if (k.per > QLatin1String("2024.04")) {
                 const QString t = fundfile::text(a, fOrvtip);
                 row[lOrvtip] = t.isEmpty() ? QStringLiteral("1") : t;
@@ -319,7 +348,7 @@ Rebuilt rebuild(const QString& aa, const QString& ab, const QString& ac, const Q
             order[eFinkod] = textValue(a, fFinkod);
             order[eSorsz] = k.sorsz;
             order[eResz] = k.resz;
-            const QString jorv = fundfile::code(a, fJorv);
+            const QString jorv = doctorCode(fundfile::text(a, fJorv), known);
             if (!jorv.isEmpty() && !zeros(jorv))
                 order[eJorvkod] = jorv;
             order[eElrend] = dateValue(a, fElrend);
@@ -479,13 +508,18 @@ void Teljesadatllomnybeolvassa(Context& ctx, Host& host) {
     try {
         if (!QDir().mkpath(staged))
             throw dbf::Error(staged);
-        rebuilt =
-            rebuild(files[0], files[1], files[2], staged, [&](int done, int total) { host.progress(done, total); });
+        const Doctors known = doctors(db);
+        rebuilt = rebuild(files[0], files[1], files[2], staged, known,
+                          [&](int done, int total) { host.progress(done, total); });
     } catch (const fundfile::BadFile& e) {
         host.progress(0, 0);
         ui::error(fundfile::badFileMessage(e.reason(), kClosing));
         return;
     } catch (const dbf::Error&) {
+        host.progress(0, 0);
+        ui::error(QStringLiteral("Hiba a lefutásban"));
+        return;
+    } catch (const sql::Error&) {
         host.progress(0, 0);
         ui::error(QStringLiteral("Hiba a lefutásban"));
         return;

@@ -103,7 +103,8 @@ Tbetegfel::Tbetegfel(Context& ctx, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_group);
-    layout->setSizeConstraint(QLayout::SetFixedSize); // the window grows with the entry group
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    parts::widthOfEntry(top, m_frame, m_group); // the group makes the window taller, never wider
 
     connect(m_kilep, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_uj, &QPushButton::clicked, this, &Tbetegfel::ujClick);

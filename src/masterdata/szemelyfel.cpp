@@ -77,7 +77,8 @@ TSzemelyfel::TSzemelyfel(staff::Kind kind, Context& ctx, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_panel);
-    layout->setSizeConstraint(QLayout::SetFixedSize); // the window grows with the panel
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    parts::widthOfEntry(top, m_frame, m_panel); // the panel makes the window taller, never wider
 
     connect(m_kilep, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_uj, &QPushButton::clicked, this, &TSzemelyfel::ujClick);

@@ -77,6 +77,14 @@ QHBoxLayout* listWithButtons(QWidget* list, std::initializer_list<QPushButton*> 
     return row;
 }
 
+void widthOfEntry(QHBoxLayout* top, QWidget* list, QWidget* entry) {
+    entry->ensurePolished();
+    list->ensurePolished();
+    const int missing = entry->sizeHint().width() - top->sizeHint().width();
+    if (missing > 0)
+        list->setMinimumWidth(list->minimumWidth() + missing);
+}
+
 void setEnabled(std::initializer_list<QWidget*> widgets, bool on) {
     for (QWidget* w : widgets)
         w->setEnabled(on);

@@ -30,6 +30,10 @@ QWidget* navigator(QWidget* parent, dbf::Table& table, std::function<void()> mov
 // A list with its buttons beside it: `buttons` from the top, `leave` at the bottom.
 QHBoxLayout* listWithButtons(QWidget* list, std::initializer_list<QPushButton*> buttons, QPushButton* leave);
 
+// A window of a list row `top` over an entry part `entry` that shows only while a row is typed keeps one
+// width: the list is widened to what the entry part needs, so that nothing moves when it opens.
+void widthOfEntry(QHBoxLayout* top, QWidget* list, QWidget* entry);
+
 // Enables or disables every one of `widgets`.
 void setEnabled(std::initializer_list<QWidget*> widgets, bool on);
 

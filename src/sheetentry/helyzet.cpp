@@ -1,6 +1,9 @@
 #include "helyzet.h"
 
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace helyzet {
 
@@ -28,10 +31,24 @@ QPoint place(Chooser chooser, const QRect& c, const QSize& dialog) {
     return c.topLeft();
 }
 
+QPoint fit(const QPoint& at, const QSize& frame, const QRect& screen) {
+    const int x = std::min(at.x(), screen.left() + screen.width() - frame.width());
+    const int y = std::min(at.y(), screen.top() + screen.height() - frame.height());
+    return {std::max(x, screen.left()), std::max(y, screen.top())};
+}
+
 } // namespace helyzet
+
+void moveOnScreen(QWidget* window, const QPoint& at, const QWidget* near) {
+    QSize frame = window->frameGeometry().size();
+    if (frame == window->geometry().size())
+        frame += QSize(10, 34); // not framed yet: the window manager's border and title bar to come
+    const QScreen* screen = near ? near->screen() : window->screen();
+    window->move(screen ? helyzet::fit(at, frame, screen->availableGeometry()) : at);
+}
 
 void placeBeside(QWidget* dialog, helyzet::Chooser chooser, const QWidget* caller) {
     if (!caller)
         return;
-    dialog->move(helyzet::place(chooser, caller->frameGeometry(), dialog->frameGeometry().size()));
+    moveOnScreen(dialog, helyzet::place(chooser, caller->frameGeometry(), dialog->frameGeometry().size()), caller);
 }

@@ -4,9 +4,14 @@
 #include "masterdata/windowparts.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TablaValaszto::TablaValaszto(masterdata::FrameKind kind, sql::Database& db, const char* objectName,
                              const QString& caption, QWidget* form)
@@ -33,12 +38,27 @@ TablaValaszto::TablaValaszto(masterdata::FrameKind kind, sql::Database& db, cons
     setFixedSize(480, 400);
 }
 
+void TablaValaszto::fitColumns() {
+    // Wide enough for every column of the list without a scroll bar (the patients' birth date is the
+    // last), but never wider than the screen. Measured at showing: the dialogs retitle columns after
+    // this base is built.
+    QTableView* grid = m_frame->grid();
+    const QMargins m = layout()->contentsMargins();
+    const int columns = grid->horizontalHeader()->length() + grid->verticalHeader()->width() + 2 * grid->frameWidth() +
+                        grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid) + m.left() + m.right() +
+                        4;
+    const QScreen* screen = m_caller ? m_caller->screen() : this->screen();
+    const int widest = screen ? screen->availableGeometry().width() : columns;
+    setFixedSize(std::min(std::max(480, columns), widest), 400);
+}
+
 bool TablaValaszto::choose() {
     return exec() == Accepted;
 }
 
 void TablaValaszto::showEvent(QShowEvent* event) {
     clearOnShow();
+    fitColumns();
     placeBeside(this, placement(), m_caller);
     QDialog::showEvent(event);
     m_frame->grid()->setFocus();

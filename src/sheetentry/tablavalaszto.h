@@ -45,6 +45,7 @@ public slots:
 
 private:
     void valasztClick();
+    void fitColumns(); // the width of every column, within the screen
 
     masterdata::GridFrame* m_frame;
     QWidget* m_caller;

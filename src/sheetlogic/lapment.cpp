@@ -114,7 +114,7 @@ void keyFields(Row& row, const Lap& lap, const QString& intkod, const QString& f
         .set("RESZ", text(lap.uresz));
 }
 
-void writeLap(sql::Database& db, const Lap& lap, const QString& intkod, const QString& finkod, bool correction) {
+void writeLap(sql::Database& db, const Lap& lap, const QString& intkod, const QString& finkod, Kuldes allapot) {
     dbf::Table& table = db.table(QStringLiteral("LAP"));
     const auto found = sheetRows(db, "lap", lap);
     Row row(table);
@@ -139,12 +139,14 @@ void writeLap(sql::Database& db, const Lap& lap, const QString& intkod, const QS
         .set("LEZDAT", date(lap.m_lezdat))
         .set("TEVKODOK", kozos::ures(lap.Etev) ? QVariant() : QVariant(lap.Etev))
         .set("SZVIZ", lap.vizitdb)
-        .set("ELKULDVE", correction ? QVariant(QStringLiteral("YY")) : QVariant())
-        .set("MODTIPUS", correction ? QVariant(QStringLiteral("K")) : QVariant());
+        .set("ELKULDVE", allapot == Kuldes::Uj ? QVariant() : QVariant(QStringLiteral("YY")))
+        .set("MODTIPUS", allapot == Kuldes::Uj          ? QVariant()
+                         : allapot == Kuldes::Korrekcio ? QVariant(QStringLiteral("K"))
+                                                        : QVariant(QStringLiteral("S")));
     row.write(found.empty() ? 0 : found.front());
 }
 
-void writeElrend(sql::Database& db, const Lap& lap, const QString& intkod, const QString& finkod, bool correction) {
+void writeElrend(sql::Database& db, const Lap& lap, const QString& intkod, const QString& finkod, Kuldes allapot) {
     dbf::Table& table = db.table(QStringLiteral("ELREND"));
     const auto found = sheetRows(db, "elrend", lap);
     Row row(table);
@@ -158,7 +160,7 @@ void writeElrend(sql::Database& db, const Lap& lap, const QString& intkod, const
         .set("SZAKVET", date(lap.m_szakvet))
         .set("GYAK", text(lap.m_gyak.trimmed().left(table.field(u"GYAK").width)))
         .set("ELVIZDB", number(lap.m_elviz));
-    if (correction)
+    if (allapot == Kuldes::Korrekcio)
         row.set("ELKULDVE", QVariant());
     row.write(found.empty() ? 0 : found.front());
 }
@@ -242,12 +244,14 @@ bool korrekcio(sql::Database& db, const QString& period, const QDate& today) {
 
 void telenez(sql::Database& db, const QString& usorsz, const QString& period, const QString& st) {
     const QString year = period.left(4);
-    sql::Query total(db, QStringLiteral("select sum(szviz) from lap where sorsz=?1 and resz is not null and "
+    // A cancelled ("S") invoice's visits are not part of the episode.
+    sql::Query total(db, QStringLiteral("select count(*),sum(case when coalesce(modtipus,'')<>'S' then szviz "
+                                        "else 0 end) from lap where sorsz=?1 and resz is not null and "
                                         "idoszak>=?2 and idoszak<=?3"));
     total.bind(1, usorsz).bind(2, year + QStringLiteral(".01")).bind(3, year + QStringLiteral(".12"));
-    if (!total.next() || total.value(0).isNull())
+    if (!total.next() || total.value(0).toLongLong() == 0)
         return; // no partial invoice of this serial number in the year
-    const bool full = total.value(0).toLongLong() == 14 && st.isEmpty();
+    const bool full = total.value(1).toLongLong() == 14 && st.isEmpty();
     // Written through the table, not an SQL update: SQLite ignores a failure that a virtual table reports
     // when the statement ends, and the flag must fail with the rest of the save.
     sql::Query episode(db, QStringLiteral("select rowid from lap where sorsz=?1 and resz is not null and "
@@ -259,7 +263,21 @@ void telenez(sql::Database& db, const QString& usorsz, const QString& period, co
         table.updateRecord(recno, {{tele, full ? QVariant(QStringLiteral("*")) : QVariant()}});
 }
 
-void ir(Context& ctx, const Lap& lap, bool correction) {
+Kuldes kuldes(sql::Database& db, const Lap& lap, const QDate& today) {
+    sql::Query q(db, QStringLiteral("select elkuldve,modtipus from lap where idoszak=?1 and sorsz=?2 and resz is ?3"));
+    q.bind(1, lap.m_idosz).bind(2, lap.usorsz).bind(3, text(lap.uresz));
+    if (!q.next())
+        return Kuldes::Uj;
+    const QString elkuldve = q.value(0).toString().trimmed();
+    if (elkuldve == QLatin1String("YY") && q.value(1).toString().trimmed() == QLatin1String("S"))
+        return Kuldes::Sztorno;
+    // The fund can only be sent a correction of a sheet it was sent.
+    if (kozos::ures(elkuldve))
+        return Kuldes::Uj;
+    return korrekcio(db, lap.m_idosz, today) ? Kuldes::Korrekcio : Kuldes::Uj;
+}
+
+void ir(Context& ctx, const Lap& lap, Kuldes allapot) {
     sql::Database& db = *ctx.db;
     const QString intkod = providerCode(db);
     const std::vector<dbf::Table*> tables = {&db.table(QStringLiteral("LAP")), &db.table(QStringLiteral("ELREND")),
@@ -270,14 +288,14 @@ void ir(Context& ctx, const Lap& lap, bool correction) {
     std::vector<std::unique_ptr<dbf::WriteBatch>> batches;
     for (dbf::Table* t : tables)
         batches.push_back(std::make_unique<dbf::WriteBatch>(*t));
-    writeLap(db, lap, intkod, ctx.v_finkod, correction);
-    writeElrend(db, lap, intkod, ctx.v_finkod, correction);
+    writeLap(db, lap, intkod, ctx.v_finkod, allapot);
+    writeElrend(db, lap, intkod, ctx.v_finkod, allapot);
     writeLapb(db, lap, intkod, ctx.v_finkod);
     writeBeteg(db, lap);
     writeOrvos(db, lap.m_eorv, lap.orv1);
     if (!kozos::ures(lap.m_jorv) && lap.m_eorv.trimmed() != QLatin1String("00000"))
         writeOrvos(db, lap.m_jorv, lap.orv2);
-    telenez(db, lap.usorsz, lap.m_idosz, QString());
+    telenez(db, lap.usorsz, lap.m_idosz, allapot == Kuldes::Sztorno ? QStringLiteral("S") : QString());
     for (auto& b : batches)
         b->done();
     tx.commit();
@@ -298,7 +316,10 @@ Eredmeny ment(Context& ctx, Lap& lap) {
             ui::error(s("Már létezik ez a lap, így újként nem menthető!"));
             return Eredmeny::Letezik;
         }
-        ir(ctx, lap, modify && korrekcio(*ctx.db, lap.m_idosz, appclock::today()));
+        const Kuldes k = modify ? kuldes(*ctx.db, lap, appclock::today()) : Kuldes::Uj;
+        ir(ctx, lap, k);
+        if (k == Kuldes::Sztorno)
+            ui::information(s("A lap sztornózása még nincs elküldve: a módosított lap is sztornózva marad!"));
         return Eredmeny::Mentve;
     });
 }

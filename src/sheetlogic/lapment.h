@@ -23,7 +23,8 @@ enum class Eredmeny {
     Mentve,  // written; the form closes
 };
 
-// The save button: the whole-sheet check, the question, the duplicate check, then the writes.
+// The save button: the whole-sheet check, the question, the duplicate check, then the writes; a kept
+// cancellation is told in a message.
 Eredmeny ment(Context& ctx, lapadat::Lap& lap);
 
 // A modified sheet of `period` is a correction to be sent again when the period was closed, unless the
@@ -31,9 +32,21 @@ Eredmeny ment(Context& ctx, lapadat::Lap& lap);
 // close the period.
 bool korrekcio(sql::Database& db, const QString& period, const QDate& today);
 
+// What the next dispatch makes of a saved sheet.
+enum class Kuldes {
+    Uj,        // sent as it is (a new, a never sent or a not yet closed sheet): ELKULDVE and MODTIPUS cleared
+    Korrekcio, // a correction: ELKULDVE "YY", MODTIPUS "K"
+    Sztorno,   // stays a cancellation not yet sent: ELKULDVE "YY", MODTIPUS "S"
+};
+
+// The dispatch state a modification of the recorded sheet `lap` leaves: a cancellation not yet sent
+// stays one; a sheet the fund was sent (ELKULDVE not empty) becomes a correction when its period is
+// closed (see korrekcio); any other sheet is sent by the next dispatch as a late sheet.
+Kuldes kuldes(sql::Database& db, const lapadat::Lap& lap, const QDate& today);
+
 // The writes alone, for a sheet that passed the checks; throws dbf::Error or sql::Error after rolling
 // everything back.
-void ir(Context& ctx, const lapadat::Lap& lap, bool correction);
+void ir(Context& ctx, const lapadat::Lap& lap, Kuldes allapot);
 
 // The full-episode flag "*" on every partial invoice of serial number `usorsz` in the year of `period`
 // when together they hold exactly 14 visits (cleared otherwise, and always when `st` is "S"). Rows are

@@ -50,9 +50,13 @@ bool szakvetell(Context& ctx, const Lap& lap) {
                                     "max(b.apdatum) as datumig from lap a, lapb b, elrend c "
                                     "where a.sorsz=b.sorsz and a.resz is b.resz and a.idoszak=b.idoszak and a.taj=?1 "
                                     "and a.idoszak>?2 and a.sorsz=c.sorsz and a.resz is c.resz and a.idoszak=c.idoszak "
-                                    "and a.sorsz<>?3 and a.idoszak<>?4 "
+                                    "and not (a.sorsz=?3 and a.resz is ?4 and a.idoszak=?5) "
                                     "group by a.sorsz,a.resz,a.idoszak,a.taj,c.szakvet order by a.idoszak,c.szakvet"));
-        q.bind(1, lap.m_taj.trimmed()).bind(2, elozoHonap(lap.m_szakvet)).bind(3, lap.usorsz).bind(4, lap.m_idosz);
+        q.bind(1, lap.m_taj.trimmed())
+            .bind(2, elozoHonap(lap.m_szakvet))
+            .bind(3, lap.usorsz)
+            .bind(4, sqlhelp::text(lap.uresz))
+            .bind(5, lap.m_idosz);
         while (q.next()) {
             const QString from = q.value(QStringLiteral("datumtol")).toString();
             const QString to = q.value(QStringLiteral("datumig")).toString();
@@ -154,13 +158,15 @@ bool engszamell(Context& ctx, const Lap& lap) {
         last.bind(1, lap.m_taj.trimmed());
         const QString lastClose = last.next() ? last.value(0).toString() : QString();
         // Without any closing date every earlier sheet counts: binding an empty bound would drop them all.
+        // Serial numbers restart every year, so only the sheet itself is left out, by its whole key.
         sql::Query sum(*ctx.db, QStringLiteral("select sum(a.szviz) as osszviz from lap a, elrend c "
                                                "where a.sorsz=c.sorsz and a.resz is c.resz and a.idoszak=c.idoszak "
-                                               "and a.taj=?1 and a.sorsz<>?2 and a.idoszak<>?3 and a.idoszak<=?3") +
-                                    (lastClose.isEmpty() ? QString() : QStringLiteral(" and c.szakvet>?4")));
-        sum.bind(1, lap.m_taj.trimmed()).bind(2, lap.usorsz).bind(3, lap.m_idosz);
+                                               "and a.taj=?1 and not (a.sorsz=?2 and a.resz is ?3 and a.idoszak=?4) "
+                                               "and a.idoszak<=?4") +
+                                    (lastClose.isEmpty() ? QString() : QStringLiteral(" and c.szakvet>?5")));
+        sum.bind(1, lap.m_taj.trimmed()).bind(2, lap.usorsz).bind(3, sqlhelp::text(lap.uresz)).bind(4, lap.m_idosz);
         if (!lastClose.isEmpty())
-            sum.bind(4, lastClose);
+            sum.bind(5, lastClose);
         const long long total = sum.next() ? sum.value(0).toLongLong() : 0;
         if (total > 56) {
             ui::error(s("A RUK engedélyszámát ki kell tölteni!"));

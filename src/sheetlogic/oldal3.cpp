@@ -96,8 +96,10 @@ bool fotevell(const QString& code) {
 bool atfedell(Context& ctx, const Lap& lap, const QString& date) {
     const bool modify = lap.mod == lapadat::Mod::Modosit;
     return sqlhelp::guarded(false, [&] {
+        // A cancelled sheet's visits are no longer the provider's: their days may be recorded again.
         sql::Query q(*ctx.db, QStringLiteral("select b.apdatum from lap a, lapb b where a.taj=?1 and b.apdatum=?2 and "
-                                             "a.sorsz=b.sorsz and a.resz is b.resz and a.idoszak=b.idoszak") +
+                                             "a.sorsz=b.sorsz and a.resz is b.resz and a.idoszak=b.idoszak and "
+                                             "coalesce(a.modtipus,'')<>'S'") +
                                   (modify ? QStringLiteral(" and not (b.sorsz=?3 and b.resz is ?4 and b.idoszak=?5)")
                                           : QString()) +
                                   QStringLiteral(" limit 1"));

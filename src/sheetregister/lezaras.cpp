@@ -1,5 +1,6 @@
 #include "sheetregister/lezaras.h"
 
+#include "common/kozos.h"
 #include "common/messages.h"
 #include "dbf/table.h"
 #include "dbf/transaction.h"
@@ -67,7 +68,9 @@ void lezar(sql::Database& db, const LapKulcs& key, const QString& datum, const Q
     for (const uint32_t r : lapiras::sorok(db, "lap", key)) {
         std::vector<std::pair<int, QVariant>> values{{lezdat, date}};
         const QString tipus = lap.record(r).text(modtipus).trimmed();
-        if (correction && tipus != QLatin1String("S")) {
+        // A sheet never sent is still a late sheet of the next dispatch, closing date and all.
+        const bool sent = !kozos::ures(lap.record(r).text(elkuldve));
+        if (correction && sent && tipus != QLatin1String("S")) {
             values.emplace_back(elkuldve, QStringLiteral("YY"));
             // A closing sent instead of a pending correction would lose the correction.
             if (tipus != QLatin1String("K"))

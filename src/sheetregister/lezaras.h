@@ -28,9 +28,10 @@ bool datumEll(sql::Database& db, const LapKulcs& key, const QString& datum, cons
 // or later.
 bool korrekcio(const std::optional<UtolsoZaras>& last, const QString& idoszak, const QDate& today);
 
-// Stores LEZDAT; when a correction is needed, ELKULDVE "YY" and, over no change type, "P" or "L", the
-// change type "L". A pending or sent correction ("K") is sent again as a correction with the new date;
-// a storno ("S") keeps its state. Throws on an engine failure.
+// Stores LEZDAT; when a correction is needed and the sheet was sent (ELKULDVE not empty), ELKULDVE
+// "YY" and, over no change type, "P" or "L", the change type "L". A pending or sent correction ("K") is
+// sent again as a correction with the new date; a storno ("S") keeps its state; a sheet never sent
+// stays a late sheet. Throws on an engine failure.
 void lezar(sql::Database& db, const LapKulcs& key, const QString& datum, const QDate& today);
 
 enum class Eredmeny {

@@ -64,12 +64,14 @@ Szuro feloldhatok(const QString& kept, const std::vector<QVariant>& keptParams) 
 }
 
 Epizod epizod(sql::Database& db, const LapKulcs& first) {
-    sql::Query q(db, QStringLiteral("select sorsz, resz, szviz from lap where sorsz=?1 and idoszak>=?2 and "
+    sql::Query q(db, QStringLiteral("select sorsz, resz, szviz, modtipus from lap where sorsz=?1 and idoszak>=?2 and "
                                     "idoszak<=?3 order by sorsz, resz"));
     q.bind(1, first.sorsz).bind(2, first.idoszak).bind(3, first.idoszak.left(5) + QStringLiteral("12"));
     Epizod e;
     while (q.next()) {
-        e.osszes += int(q.value(2).toLongLong());
+        // A cancelled invoice keeps its letter taken but its visits no longer count.
+        if (q.value(3).toString().trimmed() != QLatin1String("S"))
+            e.osszes += int(q.value(2).toLongLong());
         e.utolso = q.value(1).toString();
     }
     return e;

@@ -33,7 +33,7 @@ Szuro feloldhatok(const QString& kept, const std::vector<QVariant>& keptParams);
 // The episode of first partial invoice `first`: its sheets with the serial number from its period to
 // the end of its year.
 struct Epizod {
-    int osszes = 0; // visits of all its sheets
+    int osszes = 0; // visits of its sheets, cancelled ("S") ones left out
     QString utolso; // letter of the last one
 };
 Epizod epizod(sql::Database& db, const LapKulcs& first);

@@ -123,7 +123,7 @@ bool Lezrs1Click(Context& ctx, QWidget* lapok, uint32_t recno) {
     return leido.lezarva();
 }
 
-bool Kvetkezrszszmla1Click(Context& ctx, QWidget* lapok) {
+bool Kvetkezrszszmla1Click(Context& ctx, QWidget* lapok, LapKulcs* mentett) {
     if (!reszszamla::kovetkezoEngedett(ctx.mIdoszak))
         return false;
     return sqlhelp::guarded(false, [&] {
@@ -133,6 +133,8 @@ bool Kvetkezrszszmla1Click(Context& ctx, QWidget* lapok) {
         Treszlap reszlap(ctx, lapok);
         reszlap.setWindowTitle(fejlec + QStringLiteral(" választható részszámlái"));
         reszlap.exec();
+        if (reszlap.mentve() && mentett)
+            *mentett = reszlap.mentett();
         return reszlap.mentve();
     });
 }

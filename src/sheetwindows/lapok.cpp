@@ -30,6 +30,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -416,6 +417,10 @@ void Tlapok::uj(bool teljes) {
     form.betolt(*lap);
     form.exec();
     m_lapkep->refresh();
+    if (form.mentve()) {
+        const lapadat::Lap saved = form.adat();
+        helyre({saved.m_idosz, saved.usorsz, saved.uresz}, m_lapkep->model()->rowOf(m_lapkep->table().recNo()));
+    }
 }
 
 void Tlapok::Teljesszmla1Click() {
@@ -429,11 +434,30 @@ void Tlapok::Elsrszszmla1Click() {
 void Tlapok::sajat(bool (*command)(Context&, QWidget*, uint32_t)) {
     if (kuldnez())
         return;
-    const uint32_t recno = m_lapkep->table().recNo();
+    dbf::Table& lap = m_lapkep->table();
+    const uint32_t recno = lap.recNo();
     if (recno == 0)
         return;
-    if (command(m_ctx, this, recno))
+    const LapKulcs key = lapKulcs(lap, recno);
+    const int row = m_lapkep->model()->rowOf(recno);
+    if (command(m_ctx, this, recno)) {
         ujratolt();
+        helyre(key, row);
+    }
+}
+
+void Tlapok::helyre(const LapKulcs& key, int row) {
+    dbf::Table& lap = m_lapkep->table();
+    const masterdata::TableModel* model = m_lapkep->model();
+    bool found = false;
+    try {
+        found = lap.locate(QStringLiteral("IDOSZAK;SORSZ;RESZ"), {key.idoszak, key.sorsz, key.resz.trimmed()});
+    } catch (const dbf::Error&) {
+        found = false;
+    }
+    if (!found && model->rowCount() > 0)
+        lap.gotoBookmark(model->recnoAt(std::clamp(row, 0, model->rowCount() - 1)));
+    m_lapkep->refresh();
 }
 
 void Tlapok::Mdosts1Click() {
@@ -457,8 +481,12 @@ void Tlapok::Lezrs1Click() {
 }
 
 void Tlapok::Kvetkezrszszmla1Click() {
-    if (!kuldnez() && lapmuvelet::Kvetkezrszszmla1Click(m_ctx, this))
+    LapKulcs mentett;
+    if (!kuldnez() && lapmuvelet::Kvetkezrszszmla1Click(m_ctx, this, &mentett)) {
+        const int row = m_lapkep->model()->rowOf(m_lapkep->table().recNo());
         ujratolt();
+        helyre(mentett, row);
+    }
 }
 
 void Tlapok::Rszszmlafelolds1Click() {
@@ -480,4 +508,7 @@ void Tlapok::nyomtatClick() {
 
 void Tlapok::attekintClick() {
     Tattekintes::megnyit(m_ctx, this);
+    // The keyboard goes back to the grid, not to the button that opened the overview.
+    activateWindow();
+    m_lapkep->grid()->setFocus(Qt::OtherFocusReason);
 }

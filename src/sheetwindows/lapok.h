@@ -2,6 +2,7 @@
 
 #include "reports/printing/preview.h"
 #include "sheetregister/jeloles.h"
+#include "sheetregister/lapkulcs.h"
 #include "sheetregister/laplista.h"
 
 #include <QColor>
@@ -89,6 +90,9 @@ private:
     void uj(bool teljes);
     void sajat(bool (*command)(Context&, QWidget*, uint32_t));
     void ujratolt(); // grid and figures after the tables changed
+    // The grid's cursor on the sheet `key` when it is listed, otherwise on grid row `row` (the last row
+    // when fewer are left): a deleted sheet's neighbour takes its place.
+    void helyre(const LapKulcs& key, int row);
     void jelol(jeloles::Valasztas valasztas);
     bool szerzSzamol();
     void eddigiSzamol();

@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "masterdata/windowparts.h"
+#include "sheetentry/helyzet.h"
 #include "sheetlogic/lapadat.h"
 #include "sheetregister/lezaras.h"
 
@@ -42,7 +43,7 @@ Tleido::Tleido(sql::Database& db, const LapKulcs& key, const QString& lkezd, QWi
 void Tleido::showEvent(QShowEvent* event) {
     if (QWidget* lapok = parentWidget()) {
         const QRect r = lapok->window()->frameGeometry();
-        move(r.left() + r.width(), r.top() + r.height() / 2);
+        moveOnScreen(this, QPoint(r.left() + r.width(), r.top() + r.height() / 2), lapok);
     }
     m_me1->clear();
     QDialog::showEvent(event);

@@ -33,5 +33,6 @@ void Treszlap::valasztClick() {
     form.betolt(*next);
     form.exec();
     m_mentve = form.mentve();
+    m_mentett = {next->m_idosz, next->usorsz, next->uresz};
     accept();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sheetregister/lapkulcs.h"
 #include "sheetwindows/reszlista.h"
 
 // `Treszlap` (instance `reszlap`): the first partial invoices that may be continued; "Választás" starts
@@ -9,11 +10,13 @@ class Treszlap : public ReszLista {
 public:
     Treszlap(Context& ctx, QWidget* lapok);
 
-    bool mentve() const { return m_mentve; } // the next partial invoice was saved
+    bool mentve() const { return m_mentve; }              // the next partial invoice was saved
+    const LapKulcs& mentett() const { return m_mentett; } // its key, when saved
 
 protected:
     void valasztClick() override;
 
 private:
     bool m_mentve = false;
+    LapKulcs m_mentett;
 };

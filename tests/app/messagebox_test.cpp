@@ -3,9 +3,12 @@
 #include "support/printing.h"
 #include "widgettest.h"
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,6 +64,61 @@ TEST(WidgetMessenger, EachKindHasItsIconAndAnOkButton) {
         EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")}) << c.kind;
         EXPECT_EQ(seen.text, QStringLiteral("A beteg szerepel az elszámolásban,\naz adatai nem törölhetők!!"));
     }
+}
+
+// A long path wraps between directories: every line of the box's text that does not end at a space or a
+// line break ends right after a separator.
+TEST(WidgetMessenger, LongPathsWrapAtSeparators) {
+    widgettest::application();
+    const QString path = QStringLiteral("/home/gondozas/Dokumentumok/velmora/adatok/2024/mentesek/"
+                                        "visszatoltes-baESeb/ki/kulonleges-alkonyvtar/masodik-szint/"
+                                        "harmadik-szint/negyedik-szint/otodik-szint-hosszu-nevvel/");
+    const QString text = QStringLiteral("Nincs a ") + path + QStringLiteral(" könyvtárban LAP.DBF !!");
+    EXPECT_EQ(ui::displayText(text).remove(QChar(0x200B)).remove(QChar(0x2060)), text);
+    // A width that a hyphen inside a name would fit: the line still ends at the separator before it.
+    {
+        const QString hyphened = QStringLiteral("/home/gondozas/Dokumentumok/velmora/visszatoltes-baESeb/ki/");
+        const QFont font = QApplication::font();
+        const int width = QFontMetrics(font).horizontalAdvance(QStringLiteral("/home/gondozas/Dokumentumok/"
+                                                                              "velmora/visszatoltes-")) +
+                          2;
+        QTextLayout layout(ui::displayText(hyphened), font);
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        first.setLineWidth(width);
+        layout.endLayout();
+        QString line = layout.text().mid(first.textStart(), first.textLength());
+        line.remove(QChar(0x200B));
+        EXPECT_EQ(line, QStringLiteral("/home/gondozas/Dokumentumok/velmora/"));
+    }
+    EXPECT_EQ(ui::displayText(QStringLiteral("a/b rövid\rsor")), QStringLiteral("a/b rövid\nsor"));
+
+    int lines = 0;
+    QStringList badEnds;
+    widgettest::onModal([&](QWidget* modal) {
+        auto* label = modal->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_TRUE(label);
+        QTextLayout layout(label->text(), label->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(label->contentsRect().width());
+            ++lines;
+            const QString shown = label->text().mid(line.textStart(), line.textLength());
+            QString end = shown;
+            end.remove(QChar(0x200B));
+            if (line.textStart() + line.textLength() < label->text().size() && !end.endsWith(u'/') &&
+                !end.endsWith(u' '))
+                badEnds << shown;
+        }
+        layout.endLayout();
+        modal->close();
+    });
+    ui::WidgetMessenger().show(ui::Kind::Error, text);
+    EXPECT_GT(lines, 1) << "the path is wider than the box";
+    EXPECT_EQ(badEnds, QStringList());
 }
 
 TEST(WidgetMessenger, ConfirmAsksIgenNemAndOnlyIgenSaysYes) {

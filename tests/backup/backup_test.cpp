@@ -279,15 +279,21 @@ TEST_F(BackupTest, RefusedSourcesChangeNothing) {
              ASSERT_TRUE(f.open(QIODevice::ReadWrite));
              f.resize(f.size() / 2);
          },
-         true, QStringLiteral("Nincs a ") + mentShown + QStringLiteral(" könyvtárban BETEG.DBF !!")},
+         true,
+         QStringLiteral("Sérült a ") + mentShown +
+             QStringLiteral(" könyvtárban BETEG.DBF !!\rNem lehet az adatokat visszatölteni!")},
         {"table of another layout",
          [&] {
              const QString lapb = QDir(ment).filePath(QStringLiteral("Lapb.dbf"));
              backuptest::writeFile(lapb, backuptest::readFile(QDir(ment).filePath(QStringLiteral("Orvos.dbf"))));
          },
-         true, QStringLiteral("Nincs a ") + mentShown + QStringLiteral(" könyvtárban LAPB.DBF !!")},
+         true,
+         QStringLiteral("Sérült a ") + mentShown +
+             QStringLiteral(" könyvtárban LAPB.DBF !!\rNem lehet az adatokat visszatölteni!")},
+        // Named by the folder the clerk chose, not by the one the archive was unpacked into.
         {"archive without a table", [&] { archiveOf(fourteen, {}); }, false,
-         QStringLiteral(" könyvtárban ELREND.DBF !!")},
+         QStringLiteral("Nincs a ") + QDir::toNativeSeparators(dirOf(usb)) +
+             QStringLiteral(" könyvtárban lévő ZARAS.ARJ mentésben ELREND.DBF !!")},
         {"archive with a path entry",
          [&] {
              QDir().mkpath(h.path(QStringLiteral("sub")));

@@ -268,6 +268,7 @@ TEST_F(DispatchTest, MessagesOfEachEnding) {
         bool ereport;
         std::optional<bool> copyAccepted; // the chooser's answer when asked
         QStringList texts;
+        bool ereportOpens = true;
     };
     const QString target = dir.file(QStringLiteral("copy"));
     QDir().mkpath(target);
@@ -281,11 +282,15 @@ TEST_F(DispatchTest, MessagesOfEachEnding) {
                head +
                    QStringList{s("E-jelentést akar küldeni?"),
                                s("Másolás nem történt. Az elküldendő adatok a KULD könyvtárban vannak!")} +
-                   tail}}) {
+                   tail},
+          // The page without an address said so itself; the files may still be copied.
+          Case{"e-report without address", true, true, head + QStringList{s("E-jelentést akar küldeni?")} + tail,
+               false}}) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         host = TestHost();
+        host.ereportOpens = c.ereportOpens;
         add({"2024.03", "00001"});
         messages.answer({true, c.ereport});
         if (c.copyAccepted)

@@ -21,11 +21,15 @@ using sheettest::s;
 struct TestHost final : kuldes::Host {
     void status(const QString& text) override { statuses << text; }
     void progress(int done, int total) override { last = {done, total}; }
-    void ejelentes() override { ++ereports; }
+    bool ejelentes() override {
+        ++ereports;
+        return ereportOpens;
+    }
     void bezar() override { ++closed; }
     QStringList statuses;
     std::pair<int, int> last{0, 0};
     int ereports = 0;
+    bool ereportOpens = true; // false: the page had no address
     int closed = 0;
 };
 

@@ -32,6 +32,12 @@ TEST_F(DispatchTest, ReadBackFindsWhatTheFilesLack) {
     ASSERT_EQ(kuldiras::ir(formak.diag, nevek.diag, diagnozisok), kuldiras::Iras::Rendben);
     const kuldiras::Elvart elvart = kuldiras::elvart(*db, formak);
     EXPECT_EQ(kuldiras::ellenoriz(nevek, elvart), QStringList());
+    // Each header carries the day of the program's clock (the fixture's 2024.06.20), not the machine's.
+    for (const QString& path : {nevek.fej, nevek.vizit, nevek.diag}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.read(4).mid(1), QByteArray("\x7c\x06\x14", 3)) << path.toStdString();
+    }
 
     // A visit of the first sheet lost, the second sheet's number changed, the diagnoses gone.
     {

@@ -6,12 +6,15 @@
 #include "app/widgettest.h"
 #include "common/desktop.h"
 #include "exchange/kuldes.h"
+#include "exchange/szweb.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -49,6 +52,10 @@ TEST_F(DispatchTest, FromTheSheetsWindow) {
     ui::Installed<ui::Messenger> watching(watch);
 
     // "Yes" to the e-report: its window opens the page outside the program and is closed by the user.
+    ctx.gdir = dir.file(QStringLiteral("home"));
+    QDir().mkpath(ctx.gdir);
+    QSettings(szweb::settingsFile(ctx), QSettings::IniFormat)
+        .setValue(QStringLiteral("ejelentes/eles"), QStringLiteral("www.alap.example"));
     ui::ScriptedOpener opener;
     ui::Installed<ui::ExternalOpener> openerInstalled(opener);
     QTimer closer;

@@ -63,6 +63,21 @@ TEST_F(Szweb, OpensThePageOncePerShowing) {
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
+// The window opens maximised; the dispatch learns whether the page opened, so that it does not report an
+// e-report made after the window's own warning.
+TEST_F(Szweb, MaximisedAndTellsWhetherThePageOpened) {
+    for (const bool configured : {true, false}) {
+        Tszweb window(configured ? settings : dir.file(QStringLiteral("nincs.ini")));
+        window.etipus = QStringLiteral("E");
+        window.show();
+        EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
+        EXPECT_EQ(window.megnyitva(), configured);
+        EXPECT_EQ(messages.texts().size(), configured ? 0 : 1);
+        window.hide();
+        messages.clear();
+    }
+}
+
 TEST_F(Szweb, AnotherKindOpensNothing) {
     Tszweb window(settings);
     window.etipus = QStringLiteral("X");

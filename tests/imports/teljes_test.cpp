@@ -217,9 +217,10 @@ TEST_F(FullDataset, RebuildsTheSheetTablesFromTheArchive) {
         EXPECT_EQ(find("ELREND", s.idoszak, s.sorsz).text(u"ELKULDVE"), QLatin1String(s.elkuldve)) << s.sorsz;
     }
 
-    // Codes read back as numbers get their leading zeros back; diagnoses land in the field of their kind.
+    // A TAJ read back as a number gets its leading zeros back, a doctor of no ORVOS code the number as
+    // text; diagnoses land in the field of their kind.
     dbf::Table& first = find("LAP", "2024.01", "00010");
-    EXPECT_EQ(first.text(u"ORVOSKOD"), QStringLiteral("01234"));
+    EXPECT_EQ(first.text(u"ORVOSKOD"), QStringLiteral("1234"));
     EXPECT_EQ(first.text(u"TAJ"), QStringLiteral("012345678"));
     EXPECT_EQ(first.text(u"ALLAPOT"), kPaid);
     EXPECT_EQ(first.text(u"BNOFO"), QStringLiteral("I10"));
@@ -227,7 +228,7 @@ TEST_F(FullDataset, RebuildsTheSheetTablesFromTheArchive) {
     EXPECT_EQ(first.text(u"BNOKI"), QStringLiteral("A01"));
     EXPECT_EQ(first.text(u"BNOROV"), QString());
     EXPECT_EQ(find("ELREND", "2024.01", "00010").text(u"JORVKOD"), QString()); // 0: no proposing doctor
-    EXPECT_EQ(find("ELREND", "2024.02", "00011").text(u"JORVKOD"), QStringLiteral("00567"));
+    EXPECT_EQ(find("ELREND", "2024.02", "00011").text(u"JORVKOD"), QStringLiteral("567"));
     EXPECT_EQ(find("ELREND", "2024.02", "00011").text(u"GYAK"), QStringLiteral("heti 2"));
 
     // The partial invoices of the newest year: exactly 14 visits mark every one of them.
@@ -258,6 +259,63 @@ TEST_F(FullDataset, RebuildsTheSheetTablesFromTheArchive) {
     EXPECT_GT(home.importHost.progressSteps, 0);
     EXPECT_EQ(home.importHost.statuses.front(),
               QStringLiteral("A teljes adatállomány beolvasása folyamatban. Kis türelmet kérek...!!"));
+}
+
+// What a dispatch sent comes back as it was sent: the fund returns stamp numbers as numbers in fields
+// six wide, and the activity string with the blanks that place its codes.
+TEST_F(FullDataset, DoctorCodesAndActivitiesComeBackAsDispatched) {
+    for (auto& f : aaFields) {
+        if (f.name == QLatin1String("ORVOSKOD") || f.name == QLatin1String("JORVKOD"))
+            f = dbf::fields::N(f.name.toLatin1().constData(), 6);
+    }
+    dbf::Table& orvos = home.db->table(QStringLiteral("ORVOS"));
+    for (const char* code : {"39895", "00123", "039896", "777777"}) {
+        orvos.append();
+        orvos.setValue(u"ORVOSKOD", QString::fromLatin1(code));
+        orvos.setValue(u"ONEV", QStringLiteral("Dr. ") + QString::fromLatin1(code));
+        orvos.post();
+    }
+    const struct {
+        int sorszam;
+        int orvoskod; // as the fund sends it back
+        int jorvkod;
+        const char* tevkodok; // as dispatched
+        const char* wantOrvos;
+        const char* wantJorv;
+    } cases[] = {
+        {21, 39895, 123, "    3b", "39895", "00123"},
+        {22, 123, 39896, "1 2 3a  11", "00123", "039896"},
+        {23, 777777, 0, "  2", "777777", ""},
+        {24, 4321, 55, "1", "4321", "55"}, // no such doctor: the number as text
+    };
+    aa.clear();
+    for (const auto& c : cases)
+        aa.push_back(with(
+            with(with(sheet(home.intkod, "202403", c.sorszam, "", 1), "ORVOSKOD", c.orvoskod), "JORVKOD", c.jorvkod),
+            "TEVKODOK", QString::fromLatin1(c.tevkodok)));
+    pack();
+    home.choose();
+    run();
+    ASSERT_EQ(home.messages.texts().last(), kDone) << home.messages.texts().join(u'\n').toStdString();
+    for (const auto& c : cases) {
+        const QByteArray sorsz = QStringLiteral("%1").arg(c.sorszam, 5, 10, QLatin1Char('0')).toLatin1();
+        SCOPED_TRACE(sorsz.constData());
+        dbf::Table& lap = find("LAP", "2024.03", sorsz.constData());
+        EXPECT_EQ(lap.text(u"ORVOSKOD"), QString::fromLatin1(c.wantOrvos));
+        EXPECT_EQ(lap.text(u"TEVKODOK"), QString::fromLatin1(c.tevkodok));
+        EXPECT_EQ(find("ELREND", "2024.03", sorsz.constData()).text(u"JORVKOD"), QString::fromLatin1(c.wantJorv));
+    }
+}
+
+TEST(FullDatasetRules, DoctorCodeByNumber) {
+    const beolv::Doctors known = {{39895, QStringLiteral("039895")}, {0, QStringLiteral("00000")}};
+    const struct {
+        const char* fund;
+        const char* want;
+    } cases[] = {{"39895", "039895"}, {"039895", "039895"}, {"0", "00000"}, {"12", "12"}, {"0012", "12"}, {"", ""},
+                 {"A123", "A123"},    {" 77 ", "77"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(beolv::doctorCode(QString::fromLatin1(c.fund), known), QString::fromLatin1(c.want)) << c.fund;
 }
 
 struct BadCase {

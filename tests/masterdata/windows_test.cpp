@@ -231,6 +231,29 @@ TEST_F(PatientsTest, DeleteIsRefusedForAPatientWithSheetsAndPacksOtherwise) {
     EXPECT_EQ(focused(), QStringLiteral("DBGBeteg"));
 }
 
+// The entry part opens below the list: the window grows taller, never wider, and the buttons stay put.
+TEST_F(WindowTest, EntryPanelKeepsTheWindowsWidth) {
+    const auto check = [&](const char* entry) {
+        QTest::qWait(1);
+        const int width = window->width();
+        const QPoint buttons = child<QPushButton>("uj")->mapTo(window.get(), QPoint());
+        const int height = window->height();
+        click("uj");
+        ASSERT_TRUE(child<QWidget>(entry)->isVisible()) << entry;
+        QTest::qWait(1);
+        EXPECT_EQ(window->width(), width) << entry;
+        EXPECT_GT(window->height(), height) << entry;
+        EXPECT_EQ(child<QPushButton>("uj")->mapTo(window.get(), QPoint()), buttons) << entry;
+        window.reset();
+    };
+    open<Tbetegfel>();
+    check("GBox1");
+    open<TOrvosfel>();
+    check("Panel1");
+    open<TApolfel>();
+    check("Panel1");
+}
+
 // ---------------------------------------------------------------- doctors and nurses
 
 class StaffTest : public WindowTest {};

@@ -7,7 +7,9 @@
 #include "sheetentry/orvosval.h"
 #include "sheetentry/telepul.h"
 
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 
 namespace {
@@ -44,6 +46,7 @@ protected:
 };
 
 TEST_F(ValasztoTest, PatientChosenByTypingAndClearedOnCancel) {
+    form.setGeometry(10, 10, 780, 560); // on the test screen of 800x600
     Tbetegval betegval(*db, &form);
     QPoint at;
     EXPECT_TRUE(run(betegval, [&](QTableView* grid) {
@@ -53,6 +56,9 @@ TEST_F(ValasztoTest, PatientChosenByTypingAndClearedOnCancel) {
     }));
     EXPECT_EQ(at, QPoint(form.frameGeometry().right() + 1 - betegval.frameGeometry().width(),
                          form.frameGeometry().top() + form.frameGeometry().height() / 4));
+    // Every column whole: the birth date is not cut and needs no scroll bar.
+    QTableView* grid = betegval.frame()->grid();
+    EXPECT_GE(grid->viewport()->width(), grid->horizontalHeader()->length());
     EXPECT_EQ(QStringList({betegval.btaj, betegval.baztip, betegval.bnev, betegval.bnem, betegval.bkozig,
                            betegval.bvaros, betegval.bcim, betegval.bszhely, betegval.bszido}),
               QStringList({QStringLiteral("123456788"), QStringLiteral("1"), QStringLiteral("Kovács Éva"),
@@ -103,9 +109,11 @@ TEST_F(ValasztoTest, CancelClearsOrKeepsTheEarlierChoice) {
     EXPECT_EQ(orvval.okod, QString());
 }
 
+// Beside the calling window, but wholly on the screen (the test screen is 800x600).
 TEST_F(ValasztoTest, PlacedBesideTheWindowThatCalls) {
+    form.setGeometry(10, 10, 240, 300);
     QWidget patients;
-    patients.setGeometry(300, 200, 600, 450);
+    patients.setGeometry(20, 40, 200, 300);
     Ttelepval telepval(*db, &form);
     telepval.setHonnan(QStringLiteral("B"));
     telepval.setCaller(&patients);
@@ -124,6 +132,18 @@ TEST_F(ValasztoTest, PlacedBesideTheWindowThatCalls) {
     });
     const QRect f = form.frameGeometry();
     EXPECT_EQ(at, QPoint(f.left() + f.width(), f.top() + f.height() / 2));
+
+    // Beside a window at the right edge the chooser would run off the screen: it is moved back onto it.
+    patients.setGeometry(500, 300, 250, 250);
+    QRect shown;
+    run(telepval, [&](QTableView* grid) {
+        shown = telepval.frameGeometry();
+        escape(grid);
+    });
+    const QRect screen = telepval.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                        << shown.height();
+    EXPECT_GT(shown.x(), 200) << "moved no further than needed";
 }
 
 } // namespace

@@ -97,6 +97,49 @@ TEST_F(Checks, EngszamellCountsVisitsSinceTheLastClosing) {
     }
 }
 
+// Serial numbers restart every year: an earlier sheet with the same number, or another sheet of the same
+// period, is still an earlier sheet; only the checked sheet itself is left out, by its whole key.
+TEST_F(Checks, EarlierSheetsAreLeftOutOnlyByTheirOwnKey) {
+    const QString needed = s("A RUK engedélyszámát ki kell tölteni!");
+    const QString overlap = s("A szakápolásba vétel kezdete időben átfedi az előző teljesítést!");
+    const struct {
+        const char* period; // of the other sheet, visits on the 10th, 20th and 29th (15 visits for the count)
+        const char* sorsz;
+        const char* start; // the checked sheet's start of care
+        bool counted;
+    } cases[] = {
+        {"2023.12", "00005", "2023.12.20", true},  // the same number the year before
+        {"2024.02", "00002", "2024.02.15", true},  // another sheet of the same period
+        {"2024.02", "00005", "2024.02.15", false}, // the sheet itself
+        {"2023.12", "00006", "2023.12.20", true},
+    };
+    const std::vector<int> fourteen = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.period) + "/" + c.sorsz);
+        SetUp();
+        usePeriod(QStringLiteral("2024.02"));
+        for (const char* p : {"2023.08", "2023.09", "2023.10"}) {
+            sheettest::Stored earlier = sheettest::sheet(p, "00001", "", fourteen);
+            store(earlier);
+        }
+        std::vector<int> days = {10, 20, 29};
+        for (int d = 11; days.size() < 15; ++d)
+            days.push_back(d);
+        store(sheettest::sheet(c.period, c.sorsz, "", days));
+        lapadat::Lap lap = validSheet(QStringLiteral("00005"));
+        lap.mod = lapadat::Mod::Modosit;
+        lap.m_elszam = QStringLiteral("5");
+        EXPECT_EQ(oldal2::engszamell(ctx, lap), !c.counted);
+        EXPECT_EQ(texts(), c.counted ? QStringList{needed} : QStringList{});
+        messages.clear();
+        lap.m_szakvet = s(c.start);
+        lap.m_elrend = lap.m_szakvet.left(8) + QStringLiteral("01");
+        EXPECT_EQ(oldal2::szakvetell(ctx, lap), !c.counted);
+        EXPECT_EQ(texts(), c.counted ? QStringList{overlap} : QStringList{});
+        TearDown();
+    }
+}
+
 TEST_F(Checks, EngdatellComparesTheNumber) {
     const QString cleared = s("A RUK engedélyszám nincs kitöltve, a dátum is üres lesz!");
     const QString missing = s("A RUK engedélyszám ki van töltve, a dátumot is ki kell tölteni!");
@@ -234,6 +277,24 @@ TEST_F(Checks, OverlapWithAnotherSheet) {
     lap.mod = lapadat::Mod::Uj; // as a new sheet, its stored twin overlaps on every day
     EXPECT_FALSE(oldal3::atfedell(ctx, lap, QStringLiteral("2024.03.03")));
     EXPECT_TRUE(oldal3::atfedell(ctx, lap, QStringLiteral("2024.03.04")));
+}
+
+// A cancelled sheet's visit no longer blocks its day; a correction's still does.
+TEST_F(Checks, CancelledVisitsDayCanBeRecordedAgain) {
+    const struct {
+        const char* modtipus;
+        bool free;
+    } cases[] = {{"", false}, {"S", true}, {"K", false}, {"L", false}};
+    for (const auto& c : cases) {
+        SetUp();
+        sheettest::Stored other = sheettest::sheet("2024.03", "00002", "", {9});
+        other.elkuldve = QStringLiteral("YY");
+        other.modtipus = s(c.modtipus);
+        store(other);
+        const lapadat::Lap lap = validSheet(QStringLiteral("00001"), {}, {3, 5, 9});
+        EXPECT_EQ(oldal3::atfedell(ctx, lap, QStringLiteral("2024.03.09")), c.free) << c.modtipus;
+        TearDown();
+    }
 }
 
 TEST_F(Checks, WholeGridRules) {

@@ -86,7 +86,7 @@ protected:
         {
             sql::Database copy(dry);
             Context c = context(copy);
-            lapment::ir(c, modified(c.mIdoszak), false);
+            lapment::ir(c, modified(c.mIdoszak), lapment::Kuldes::Uj);
         }
         writes = faults::writes();
         after = snapshot(dry);
@@ -123,7 +123,7 @@ TEST_F(SaveFaults, FailureAtEveryWriteRollsBack) {
             faults::resetCount();
             faults::arm(n, faults::Mode::Fail);
             try {
-                lapment::ir(c, modified(c.mIdoszak), false);
+                lapment::ir(c, modified(c.mIdoszak), lapment::Kuldes::Uj);
             } catch (const std::exception&) {
                 failed = true;
             }
@@ -172,5 +172,5 @@ TEST(SaveCrashChild, Run) {
     c.db = &database;
     c.mIdoszak = QStringLiteral("2024.03");
     c.v_finkod = QString::fromStdString(job->what);
-    lapment::ir(c, modified(c.mIdoszak), false);
+    lapment::ir(c, modified(c.mIdoszak), lapment::Kuldes::Uj);
 }

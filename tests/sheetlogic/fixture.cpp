@@ -78,7 +78,9 @@ void SheetTest::store(const Stored& sheet) {
                           {"TAJ", sheet.taj},
                           {"ELSZAM", sheet.elszam},
                           {"LEZDAT", sheet.lezdat.isEmpty() ? QVariant() : QVariant(sheet.lezdat)},
-                          {"SZVIZ", int(sheet.days.size())}});
+                          {"SZVIZ", int(sheet.days.size())},
+                          {"ELKULDVE", sheet.elkuldve.isEmpty() ? QVariant() : QVariant(sheet.elkuldve)},
+                          {"MODTIPUS", sheet.modtipus.isEmpty() ? QVariant() : QVariant(sheet.modtipus)}});
     insert(table("ELREND"), {{"IDOSZAK", sheet.period},
                              {"SORSZ", sheet.sorsz},
                              {"RESZ", resz},

@@ -42,6 +42,8 @@ struct Stored {
     std::vector<int> days;
     QString aptaj = kNurse;
     QString elido;
+    QString elkuldve;
+    QString modtipus;
 };
 inline Stored sheet(const char* period, const char* sorsz, const char* resz, std::vector<int> days,
                     const QString& taj = kPatient) {

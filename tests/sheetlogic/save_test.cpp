@@ -127,6 +127,52 @@ TEST_F(Save, CorrectionOfAClosedPeriod) {
     EXPECT_FALSE(lapment::korrekcio(*db, QStringLiteral("2024.02"), QDate(2024, 6, 1))); // no close date
 }
 
+// Only a sheet the fund was sent becomes a correction; a never-sent sheet stays a late sheet, and a
+// cancellation not yet sent stays a cancellation, with a word to the clerk.
+TEST_F(Save, DispatchStateAfterAModification) {
+    sheettest::insert(table("ZARAS"), {{"IDOSZAK", QStringLiteral("2024.03")}, {"ZARAS", QDate(2024, 4, 5)}});
+    const QString kept = s("A lap sztornózása még nincs elküldve: a módosított lap is sztornózva marad!");
+    const struct {
+        QDate today;
+        const char* elkuldve;
+        const char* modtipus;
+        const char* wantElkuldve;
+        const char* wantModtipus;
+        bool told;
+    } cases[] = {
+        {QDate(2024, 5, 2), "2024.03", "", "YY", "K", false}, {QDate(2024, 5, 2), "", "", "", "", false},
+        {QDate(2024, 5, 2), "YY", "K", "YY", "K", false},     {QDate(2024, 5, 2), "YY", "S", "YY", "S", true},
+        {QDate(2024, 4, 8), "YY", "S", "YY", "S", true}, // inside the days after the close as well
+        {QDate(2024, 4, 8), "2024.03", "", "", "", false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.today.toString().toStdString() + " " + c.elkuldve + "/" + c.modtipus);
+        // A sheet of its own for each case, on days of its own.
+        const QString sorsz = QStringLiteral("%1").arg(++n, 5, 10, QLatin1Char('0'));
+        const auto visit = [](lapadat::Lap& lap, int day) {
+            lap.nap(day).ellt = QStringLiteral("2");
+            lap.nap(day).tevk = QStringLiteral("1");
+            lap.nap(day).aptaj = sheettest::kNurse;
+        };
+        lapadat::Lap lap = validSheet(sorsz, {}, {});
+        for (const int d : {4 * n, 4 * n + 1, 4 * n + 2})
+            visit(lap, d);
+        ASSERT_EQ(save(lap), Eredmeny::Mentve) << texts().join(u'|').toStdString();
+        dbf::Table& lapTable = table("LAP");
+        lapTable.updateRecord(uint32_t(n), {{lapTable.fieldIndex(u"ELKULDVE"), s(c.elkuldve)},
+                                            {lapTable.fieldIndex(u"MODTIPUS"), s(c.modtipus)}});
+        appclock::FixedToday day(c.today);
+        lap.mod = lapadat::Mod::Modosit;
+        visit(lap, 4 * n + 3);
+        messages.clear();
+        ASSERT_EQ(save(lap), Eredmeny::Mentve) << texts().join(u'|').toStdString();
+        EXPECT_EQ(select(QStringLiteral("select elkuldve,modtipus,szviz from lap where sorsz=?1"), {sorsz}),
+                  (std::vector<std::vector<QString>>{{s(c.wantElkuldve), s(c.wantModtipus), "4"}}));
+        EXPECT_EQ(texts().contains(kept), c.told) << texts().join(u'|').toStdString();
+    }
+}
+
 TEST_F(Save, DoctorTypeFrom202405AndNoProposingDoctorAfter00000) {
     for (const char* period : {"2024.04", "2024.05"}) {
         usePeriod(s(period));

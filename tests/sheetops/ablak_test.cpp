@@ -32,7 +32,7 @@ protected:
         OpsTest::SetUp();
         lapadat::Lap lap = validSheet(QStringLiteral("00012"));
         lap.vizitdb = 3;
-        lapment::ir(ctx, lap, false);
+        lapment::ir(ctx, lap, lapment::Kuldes::Uj);
         lapok = std::make_unique<QWidget>();
         lapok->setGeometry(40, 40, 800, 500);
         lapok->show();

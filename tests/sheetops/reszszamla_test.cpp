@@ -69,11 +69,41 @@ TEST_F(Reszszamla, ChainReachingFourteenVisitsIsFullAndCannotBeReleased) {
         c.nap(d).aptaj = sheettest::kNurse;
     }
     c.vizitdb = 5;
-    lapment::ir(ctx, c, false);
+    lapment::ir(ctx, c, lapment::Kuldes::Uj);
     for (const auto& k : {first, key("2024.03", "00012", "B"), key("2024.04", "00012", "C")})
         EXPECT_EQ(lapField(k, "TELE"), QStringLiteral("*")) << k.idoszak.toStdString();
     EXPECT_FALSE(reszszamla::felold(*db, first));
     EXPECT_EQ(texts(), QStringList{s("Erre a lapsorszámra 14 vizitet rögzített, nem javítható")});
+}
+
+// A cancelled partial invoice keeps its letter taken, but its visits leave the episode: the next one
+// continues from the visits that remain, and the episode is full at 14 of those.
+TEST_F(Reszszamla, CancelledPartialInvoiceLeavesTheEpisode) {
+    const struct {
+        const char* modtipusOfB;
+        const char* elszviz; // of the next partial invoice C
+        int visitsOnC;       // C's own visits, saved
+        const char* tele;    // the full mark of A afterwards
+    } cases[] = {{"", "9", 5, "*"}, {"S", "5", 5, ""}, {"S", "5", 9, "*"}, {"K", "9", 5, "*"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("B ") + c.modtipusOfB + " C " + std::to_string(c.visitsOnC));
+        SetUp();
+        setLap(key("2024.03", "00012", "B"), {{"MODTIPUS", s(c.modtipusOfB)}, {"ELKULDVE", QStringLiteral("YY")}});
+        usePeriod(QStringLiteral("2024.04"));
+        auto next = reszszamla::kovetkezo(*db, first, ctx.mIdoszak);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->m_sorsz(), QStringLiteral("00012C"));
+        EXPECT_EQ(next->m_elszviz, s(c.elszviz));
+        for (int d = 1; d <= c.visitsOnC; ++d) {
+            next->nap(d).ellt = QStringLiteral("2");
+            next->nap(d).tevk = QStringLiteral("1");
+            next->nap(d).aptaj = sheettest::kNurse;
+        }
+        next->vizitdb = c.visitsOnC;
+        lapment::ir(ctx, *next, lapment::Kuldes::Uj);
+        EXPECT_EQ(lapField(first, "TELE"), s(c.tele));
+        TearDown();
+    }
 }
 
 // What the next partial invoice takes over from a complete first one passes the entry form's checks.
@@ -81,7 +111,7 @@ TEST_F(Reszszamla, NextPartialInvoiceOfACompleteFirstIsSavedThroughTheChecks) {
     usePeriod(QStringLiteral("2024.05"));
     lapadat::Lap a = validSheet(QStringLiteral("00020"), QStringLiteral("A"), {3, 5, 7});
     a.vizitdb = 3;
-    lapment::ir(ctx, a, false);
+    lapment::ir(ctx, a, lapment::Kuldes::Uj);
     usePeriod(QStringLiteral("2024.06"));
     lapadat::Lap b = *reszszamla::kovetkezo(*db, key("2024.05", "00020", "A"), ctx.mIdoszak);
     for (const int d : {4, 6}) {

@@ -270,9 +270,10 @@ TEST_F(Lezaras, ChangeTypeOfAClosingCorrection) {
         const char* wantElkuldve;
     };
     const Case cases[] = {
-        {"", "2024.03", "L", "YY"},  {"P", "2024.04", "L", "YY"},      {"L", "2024.04", "L", "YY"},
-        {"S", "YY", "S", "YY"},      {"S", "2024.04", "S", "2024.04"}, {"K", "YY", "K", "YY"},
-        {"K", "2024.04", "K", "YY"},
+        {"", "2024.03", "L", "YY"},       {"P", "2024.04", "L", "YY"},
+        {"L", "2024.04", "L", "YY"},      {"S", "YY", "S", "YY"},
+        {"S", "2024.04", "S", "2024.04"}, {"K", "YY", "K", "YY"},
+        {"K", "2024.04", "K", "YY"},      {"", "", "", ""}, // never sent: still a late sheet of the next dispatch
     };
     // The last close record by period, not by place in the file.
     closed("2024.03", {2024, 4, 5});

@@ -359,6 +359,93 @@ TEST_F(SheetsWindow, SheetGoesFromNewToModifiedToDeletedAndASentOneIsCancelled) 
     EXPECT_EQ(cell("00003", 9), QStringLiteral("S"));
 }
 
+// The grid's cursor after the commands on a sheet: on the sheet just saved, on the neighbour of a deleted
+// one, still on a cancelled one. The grid's row and the table's record agree, so Enter opens that sheet.
+TEST_F(SheetsWindow, GridCursorFollowsTheSheetSavedDeletedOrCancelled) {
+    store(sheettest::sheet("2024.02", "00005", "", {12}, QStringLiteral("333333330")));
+    store(sheettest::sheet("2024.02", "00006", "", {14}, QStringLiteral("333333330")));
+    show(laplista::Mod::Rogzites);
+    const auto current = [&] {
+        const int row = grid()->currentIndex().row();
+        const QString shown = grid()->model()->index(row, 0).data().toString().trimmed();
+        dbf::Table& lap = table("LAP");
+        EXPECT_EQ(lap.text(u"SORSZ"), shown) << "the table's record is the grid's row";
+        return shown;
+    };
+    const auto rowOf = [&](const char* sorsz) {
+        for (int r = 0; r < rows(); ++r) {
+            if (grid()->model()->index(r, 0).data().toString().trimmed() == QLatin1String(sorsz))
+                return r;
+        }
+        return -1;
+    };
+    // A new sheet: the cursor was on the first row.
+    table("LAP").first();
+    lapok()->Lapkep1()->refresh();
+    activate();
+    onModal([&](QWidget* modal) {
+        auto* form = qobject_cast<Tlapuj*>(modal);
+        ASSERT_TRUE(form);
+        lapadat::Lap lap = validSheet(QStringLiteral("00007"), {}, {20, 22, 24});
+        lap.m_taj = QStringLiteral("444444440");
+        form->betolt(lap);
+        messages.answer(true);
+        form->mentClick();
+    });
+    press(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_EQ(rowsOf("00007"), (std::vector<int>{1, 1, 3}));
+    EXPECT_EQ(current(), QStringLiteral("00007"));
+
+    // A modified sheet stays current.
+    gotoSheet("00007");
+    activate();
+    onModal([&](QWidget* form) {
+        form->findChild<QLineEdit*>(QStringLiteral("m_gyak"))->setText(QStringLiteral("heti 1"));
+        messages.answer(true);
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("ment")), Qt::LeftButton);
+    });
+    press(Qt::Key_Return);
+    ASSERT_EQ(select(QStringLiteral("select gyak from elrend where sorsz='00007'")),
+              (std::vector<std::vector<QString>>{{QStringLiteral("heti 1")}}));
+    EXPECT_EQ(current(), QStringLiteral("00007"));
+
+    // A deleted sheet's place goes to its neighbour; the last row's to the row before it.
+    for (const char* sorsz : {"00005", "00007"}) {
+        gotoSheet(sorsz);
+        const int row = rowOf(sorsz);
+        const int before = rows();
+        const QString next =
+            grid()->model()->index(row + 1 < before ? row + 1 : row - 1, 0).data().toString().trimmed();
+        messages.clear();
+        messages.answer(true);
+        press(Qt::Key_Delete);
+        ASSERT_EQ(rows(), before - 1) << sorsz;
+        EXPECT_EQ(current(), next) << sorsz;
+    }
+
+    // A cancelled sheet stays where it was.
+    setLap("00006", "ELKULDVE", QStringLiteral("2024.02"));
+    gotoSheet("00006");
+    messages.clear();
+    messages.answer(true);
+    press(Qt::Key_Delete);
+    ASSERT_EQ(cell("00006", 9), QStringLiteral("S"));
+    EXPECT_EQ(current(), QStringLiteral("00006"));
+}
+
+// After the year overview closes the keyboard is the grid's again: a typed serial number finds its sheet.
+TEST_F(SheetsWindow, KeyboardReachesTheGridAfterTheYearOverview) {
+    show(laplista::Mod::Rogzites);
+    table("LAP").first();
+    lapok()->Lapkep1()->refresh();
+    onModal([](QWidget* modal) { modal->close(); });
+    QTest::mouseClick(w<QPushButton>("attekint"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(lapok()));
+    ASSERT_EQ(QApplication::focusWidget(), grid());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("00002"));
+    EXPECT_EQ(table("LAP").text(u"SORSZ"), QStringLiteral("00002"));
+}
+
 TEST_F(SheetsWindow, ViewIsReadOnlyConversionAndClosingRefreshTheGrid) {
     show(laplista::Mod::Rogzites);
     gotoSheet("00003");
@@ -554,6 +641,8 @@ TEST_F(SheetsWindow, NextPartialInvoiceChosenWithCtrlKIsSavedAndListed) {
     EXPECT_EQ(select(QStringLiteral("select idoszak, szviz from lap where sorsz='00005' and resz='B'")),
               (std::vector<std::vector<QString>>{{QStringLiteral("2024.03"), QStringLiteral("2")}}));
     EXPECT_EQ(rows(), 4) << "the grid lists the new partial invoice";
+    EXPECT_EQ(table("LAP").text(u"RESZ"), QStringLiteral("B")) << "and its cursor is on it";
+    EXPECT_EQ(grid()->model()->index(grid()->currentIndex().row(), 1).data().toString().trimmed(), QStringLiteral("B"));
     EXPECT_EQ(w("STav")->text(), QStringLiteral("5")) << "and the figures count its visits";
 }
 
