@@ -54,7 +54,7 @@ class QuietHost final : public kuldes::Host {
 public:
     void status(const QString&) override {}
     void progress(int, int) override {}
-    void ejelentes() override {}
+    bool ejelentes() override { return false; }
     void bezar() override {}
 };
 
