@@ -13,6 +13,7 @@ packages=(
     libshp-dev
     clang libclang-rt-14-dev
     xvfb xauth x11-apps imagemagick fonts-dejavu-core
+    desktop-file-utils appstream x11-utils
 )
 
 missing=()
