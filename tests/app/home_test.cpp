@@ -154,7 +154,10 @@ TEST(CommandLine, ProgramAnswersWithoutADisplay) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     EXPECT_EQ(run({QStringLiteral("--hom"), QStringLiteral("x")}, &out, &err), 2);
     EXPECT_TRUE(out.isEmpty());
-    EXPECT_EQ(err, QStringLiteral("Ismeretlen kapcsoló: --hom\nSegítség: Velmora --help\n"));
+    // (Qt may warn about the environment before it.)
+    EXPECT_TRUE(err.endsWith(QStringLiteral("\nIsmeretlen kapcsoló: --hom\nSegítség: Velmora --help\n")) ||
+                err == QStringLiteral("Ismeretlen kapcsoló: --hom\nSegítség: Velmora --help\n"))
+        << err.toStdString();
 }
 #endif
 
