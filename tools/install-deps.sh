@@ -14,6 +14,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth x11-apps imagemagick fonts-dejavu-core
     fonts-liberation2 fontconfig
+    desktop-file-utils appstream x11-utils
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include "common/desktop.h"
 #include "common/messages.h"
+#include "home.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -70,7 +71,7 @@ private:
 } // namespace
 
 void openHelp() {
-    const QString help = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/otthon.html"));
+    const QString help = home::helpPage(QCoreApplication::applicationDirPath());
     if (!ui::openExternal(QUrl::fromLocalFile(help)))
         ui::error(QStringLiteral("A súgó nem nyitható meg: ") + QDir::toNativeSeparators(help));
 }

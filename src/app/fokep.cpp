@@ -471,8 +471,10 @@ QString Tfokep::pathsText() const {
           << line(QStringLiteral("Az adatállományok helye: "), QDir::toNativeSeparators(m_ctx.kadat))
           << line(QStringLiteral("A listák helye: "), QDir::toNativeSeparators(m_ctx.klista))
           << line(QStringLiteral("Az adatküldés helye: "),
-                  QDir::toNativeSeparators(QDir(m_ctx.gdir).filePath(QStringLiteral("KULD"))))
-          << QString() << line(QStringLiteral("Alapdíj: "), QString::number(m_ctx.alapert) + QStringLiteral(" Ft"));
+                  QDir::toNativeSeparators(QDir(m_ctx.gdir).filePath(QStringLiteral("KULD"))));
+    if (!m_ctx.homeSource.isEmpty())
+        lines << line(QStringLiteral("A munkakönyvtár forrása: "), m_ctx.homeSource);
+    lines << QString() << line(QStringLiteral("Alapdíj: "), QString::number(m_ctx.alapert) + QStringLiteral(" Ft"));
     return lines.join(QLatin1Char('\r'));
 }
 

@@ -1,40 +1,74 @@
+#include "commandline.h"
 #include "common/clock.h"
 #include "common/messages.h"
 #include "conventions.h"
 #include "data/context.h"
 #include "data/datalock.h"
 #include "fokep.h"
+#include "home.h"
 #include "messagebox.h"
 #include "sql/database.h"
 #include "startup.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QTranslator>
 #include <cstdio>
 
+namespace {
+
+QStringList rawArguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+void print(FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
+
+    // --help and --version answer before the window system is touched: no display is needed for them.
+    const QStringList raw = rawArguments(argc, argv);
+    const QString program = QFileInfo(raw.value(0, QStringLiteral("velmora"))).fileName();
+    switch (commandline::parse(raw).action) {
+    case commandline::Action::Help:
+        print(stdout,
+              commandline::helpText(program, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+        return 0;
+    case commandline::Action::Version:
+        print(stdout, commandline::versionText());
+        return 0;
+    case commandline::Action::Run:
+    case commandline::Action::Error:
+        break; // the window system's own options are taken out by QApplication first
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QGuiApplication::setDesktopFileName(home::desktopEntry());
     QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
+
+    const commandline::Options options = commandline::parse(QCoreApplication::arguments());
+    if (options.action == commandline::Action::Error) {
+        print(stderr, options.error + QStringLiteral("\nSegítség: %1 --help\n").arg(program));
+        return 2;
+    }
 
     // Standard buttons and dialogs in Hungarian.
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(QLocale::Hungarian), QStringLiteral("qtbase"), QStringLiteral("_"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslator);
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Otthoni szakápolás elszámolása"));
-    parser.addHelpOption();
-    const QCommandLineOption homeOption(QStringLiteral("home"),
-                                        QStringLiteral("A munkakönyvtár és az adatkönyvtár (DATA) helye."),
-                                        QStringLiteral("DIR"));
-    parser.addOption(homeOption);
-    parser.process(app);
 
     ui::installWidgets();
     conventions::install(app);
@@ -45,21 +79,24 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    Context ctx;
-    QString dataDirectory;
-    if (parser.isSet(homeOption)) {
-        const QString home = QDir(parser.value(homeOption)).absolutePath();
-        if (!QDir().mkpath(home)) {
-            ui::error(QStringLiteral("Nem lehet a %1 könyvtárat létrehozni").arg(QDir::toNativeSeparators(home)));
-            return 2;
-        }
-        QDir::setCurrent(home);
-        ctx.gdir = home;
-        dataDirectory = QDir(home).filePath(QStringLiteral("DATA"));
-    } else {
-        ctx.gdir = QDir::currentPath();
-        dataDirectory = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("DATA"));
+    // The home holds the working directories and the Data directory; it is made on the first start.
+    const home::Choice chosen = home::choose(home::facts(options.homeGiven, options.home));
+    if (chosen.directory.isEmpty()) {
+        ui::error(QStringLiteral("Nem állapítható meg a felhasználó adatkönyvtára; a munkakönyvtárat a --home "
+                                 "kapcsolóval lehet megadni."));
+        return 2;
     }
+    if (!QDir().mkpath(chosen.directory)) {
+        ui::error(
+            QStringLiteral("Nem lehet a %1 könyvtárat létrehozni").arg(QDir::toNativeSeparators(chosen.directory)));
+        return 2;
+    }
+    QDir::setCurrent(chosen.directory);
+
+    Context ctx;
+    ctx.gdir = chosen.directory;
+    ctx.homeSource = home::describe(chosen.source);
+    const QString dataDirectory = QDir(ctx.gdir).filePath(QStringLiteral("DATA"));
     QDir().mkpath(dataDirectory);
     ctx.kadat = QDir(ctx.gdir).filePath(QStringLiteral("DATA"));
 

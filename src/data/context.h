@@ -18,6 +18,8 @@ struct Context {
     QString klista;  // gdir/LISTA
     QString kkuld;   // gdir/KULD/ (with the closing separator)
     QString mentdir; // the Data directory/MENT
+    // How gdir, the home, was chosen: --home, the program's own directory or the user's data folder.
+    QString homeSource;
 
     QString mIdoszak;           // the current period "YYYY.MM" (what the main window's ID label shows)
     bool idobe = false;         // the period dialog runs from the menu, not at start-up

@@ -108,6 +108,12 @@ TEST_F(StartupTest, FirstRunWithCountyFilesOpensOnTheChosenPeriod) {
     EXPECT_EQ(ctx.alapert, 4700);
     EXPECT_TRUE(window->pathsText().endsWith(QStringLiteral("\r\r") + QStringLiteral("Alapdíj: ").leftJustified(30) +
                                              QStringLiteral("4700 Ft")));
+    // The paths window also says how the home was chosen.
+    ctx.homeSource = QStringLiteral("a --home kapcsoló");
+    const QStringList lines = window->pathsText().split(QLatin1Char('\r'));
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines[0], QStringLiteral("A program helye: ").leftJustified(30) + home.path());
+    EXPECT_EQ(lines[4], QStringLiteral("A munkakönyvtár forrása: ").leftJustified(30) + ctx.homeSource);
 }
 
 TEST_F(StartupTest, FailedLoginOrPeriodEndsTheProgram) {
