@@ -661,7 +661,12 @@ void Table::addTags(const std::vector<TagInfo>& defs) {
             throw Error(QStringLiteral("Hibás indexnév a(z) %1 táblán: „%2”").arg(m_path, def.name));
         Tag tag;
         tag.name = upper;
-        tag.expression = std::make_unique<KeyExpression>(def.expression, schema());
+        try {
+            tag.expression = std::make_unique<KeyExpression>(def.expression, schema());
+        } catch (const Error& e) {
+            throw Error(
+                QStringLiteral("A(z) %1 tábla %2 indexe nem készíthető el: %3").arg(m_path, upper, e.message()));
+        }
         tag.index = std::make_unique<OrderedIndex>(tag.expression->sortKeyLength());
         computeKeys(*this, *tag.expression, *tag.index);
         tag.index->build(recordCount());

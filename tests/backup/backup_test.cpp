@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "support/dbfbytes.h"
 
 #include "app/widgettest.h"
 
@@ -286,6 +287,38 @@ TEST_F(BackupTest, RefusedSourcesChangeNothing) {
              backuptest::writeFile(lapb, backuptest::readFile(QDir(ment).filePath(QStringLiteral("Orvos.dbf"))));
          },
          true, QStringLiteral("Nincs a ") + mentShown + QStringLiteral(" könyvtárban LAPB.DBF !!")},
+        {"header length that lies",
+         [&] {
+             testsupport::damageTable(QDir(ment).filePath(QStringLiteral("Lap.dbf")),
+                                      testsupport::Damage::HeaderLengthLies);
+         },
+         true, QStringLiteral("Nincs a ") + mentShown + QStringLiteral(" könyvtárban LAP.DBF !!")},
+        {"count above the rows",
+         [&] {
+             testsupport::damageTable(QDir(ment).filePath(QStringLiteral("Lapb.dbf")),
+                                      testsupport::Damage::CountAboveTheRows);
+         },
+         true, QStringLiteral("Nincs a ") + mentShown + QStringLiteral(" könyvtárban LAPB.DBF !!")},
+        {"cut inside a row",
+         [&] {
+             testsupport::damageTable(QDir(ment).filePath(QStringLiteral("Elrend.dbf")),
+                                      testsupport::Damage::CutInsideARow);
+         },
+         true, QStringLiteral("Nincs a ") + mentShown + QStringLiteral(" könyvtárban ELREND.DBF !!")},
+        // arj lists an entry's comment right below its name: the listing is refused whole, before unpacking.
+        {"archive with a commented entry",
+         [&] {
+             archiveOf(backup::tableFiles(), {});
+             const QString comment = h.path(QStringLiteral("megjegyzes.txt"));
+             backuptest::writeFile(comment, "megjegyzes\n");
+             QProcess arj;
+             arj.start(QStringLiteral("arj"),
+                       {QStringLiteral("c"), QDir(usb).filePath(QStringLiteral("Zaras.arj")), QStringLiteral("Lap.dbf"),
+                        QStringLiteral("-jz") + comment, QStringLiteral("-y")});
+             ASSERT_TRUE(arj.waitForFinished(60000));
+             ASSERT_EQ(arj.exitCode(), 0) << arj.readAll().toStdString();
+         },
+         false, QStringLiteral("Hiba a kicsomagolásban!")},
         {"archive without a table", [&] { archiveOf(fourteen, {}); }, false,
          QStringLiteral(" könyvtárban ELREND.DBF !!")},
         {"archive with a path entry",

@@ -104,6 +104,21 @@ TEST(DamagedHeader, LengthsThatDisagreeWithTheDescriptorsMakeTheTableReadOnly) {
     }
 }
 
+// A tag the table's fields cannot carry (a table of another layout) is refused in Hungarian, naming the file,
+// the tag and the expression.
+TEST(DamagedHeader, TagOnAFieldTheTableLacksNamesTheFile) {
+    testsupport::TempDir dir;
+    auto t = Table::create(dir.file("Beteg.dbf"), {{QStringLiteral("ORVOSKOD"), dbf::FieldType::Character, 6, 0}});
+    try {
+        t->addTag(QStringLiteral("Beteg1"), QStringLiteral("TAJ"));
+        ADD_FAILURE() << "tag added";
+    } catch (const dbf::Error& e) {
+        for (const QString& part : {dir.file("Beteg.dbf"), QStringLiteral("BETEG1"), QStringLiteral("„TAJ”"),
+                                    QStringLiteral("ismeretlen mező")})
+            EXPECT_TRUE(e.message().contains(part)) << e.what();
+    }
+}
+
 // The rows are held in memory: a file larger than the memory is refused with a message naming it, not
 // an abort. The file is sparse, so it takes no disk.
 TEST(DamagedHeader, TableLargerThanTheMemoryIsRefusedWithAMessage) {
