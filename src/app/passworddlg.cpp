@@ -4,9 +4,11 @@
 #include "conventions.h"
 #include "data/context.h"
 #include "data/password.h"
+#include "dbf/table.h"
 #include "dialogparts.h"
 #include "sql/database.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,6 +102,10 @@ void TPasswordDlg::OKBtnClick() {
         return;
     case password::Result::Failed:
         ui::error(QStringLiteral("Hiba a lefutásban!"));
+        reject();
+        return;
+    case password::Result::Damaged:
+        ui::error(password::damagedMessage(QFileInfo(m_sys->path()).fileName(), password::damage(*m_sys)));
         reject();
         return;
     }

@@ -5,6 +5,7 @@
 #include "common/messages.h"
 #include "data/context.h"
 #include "data/contract.h"
+#include "data/damaged.h"
 #include "data/datalock.h"
 #include "data/ensure.h"
 #include "data/period.h"
@@ -103,10 +104,16 @@ Result run(Tfokep& window, Context& ctx, const Hooks& hooks) {
         dbf::recoverJournal(db.directory());
         restoreset::recover(db.directory());
         ensure::recoverUpgrades(db.directory());
+        // What a pack cut short left beside a table; the table itself is whole.
+        damaged::removeLeftovers(db.directory());
     } catch (const dbf::Error& e) {
         ui::error(e.message());
         return Result::Quit;
     }
+    // Damaged tables stay read only for the run and nothing below writes to them; the clerk is told once.
+    const std::vector<damaged::Finding> findings = damaged::survey(db);
+    if (!findings.empty())
+        ui::error(damaged::message(findings));
     if (!hooks.login(ctx))
         return Result::Quit;
     try {
@@ -130,8 +137,12 @@ Result run(Tfokep& window, Context& ctx, const Hooks& hooks) {
             ui::error(QString::fromStdString(e.what()));
             return Result::Run;
         }
-        period::zarasell(db, appclock::today());
-        duplicatePatients(db);
+        // The close records are written from the sent sheets and orders: all three must be sound.
+        if (!damaged::isDamaged(db, QStringLiteral("ZARAS")) && !damaged::isDamaged(db, QStringLiteral("LAP")) &&
+            !damaged::isDamaged(db, QStringLiteral("ELREND")))
+            period::zarasell(db, appclock::today());
+        if (!damaged::isDamaged(db, QStringLiteral("BETEG")))
+            duplicatePatients(db);
         figures(ctx);
     } catch (const dbf::Error& e) {
         ui::error(e.message());

@@ -77,25 +77,66 @@ bool extract(const QString& archive, const QString& directory, const QString& wo
     return run({QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-i"), archive, target}, workDir).ok;
 }
 
-std::vector<Entry> parseListing(const QString& text) {
-    // "001) Lap.dbf" and below it " 11 UNIX   <original> <compressed> ..."
-    static const QRegularExpression nameLine(QStringLiteral("^\\d{3,}\\) (.*)$"));
+std::optional<std::vector<Entry>> parseListing(const QString& text) {
+    // Between two rules of dashes: "001) Lap.dbf", right below it " 11 UNIX   <original> <compressed> ...",
+    // then the optional DTA/DTC time lines; after the second rule arj's total: "     3 files   <original> ...".
+    static const QRegularExpression rule(QStringLiteral("^-{12} -{10} -{10} -{5}"));
+    static const QRegularExpression nameLine(QStringLiteral("^(\\d{3,})\\) (.+)$"));
     static const QRegularExpression sizeLine(QStringLiteral("^\\s*\\d+\\s+\\S+\\s+(\\d+)\\s+\\d+\\s"));
+    static const QRegularExpression timeLine(QStringLiteral("^\\s+DT[AC]\\s+\\S+ \\S+\\s*$"));
+    static const QRegularExpression totalLine(QStringLiteral("^\\s*(\\d+) files?\\s+(\\d+)\\s+\\d+\\s"));
+    enum class Part { Before, Entries, Total, After };
+    Part part = Part::Before;
     std::vector<Entry> entries;
-    const QStringList lines = text.split(u'\n');
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-        QString line = lines[i];
+    bool sizeDue = false; // a name line was read; its size line must come next
+    qint64 sum = 0;
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines) {
         if (line.endsWith(u'\r'))
             line.chop(1);
-        const auto name = nameLine.match(line);
-        if (!name.hasMatch())
-            continue;
-        const auto size = sizeLine.match(lines[i + 1]);
-        if (!size.hasMatch())
-            continue;
-        entries.push_back({name.captured(1), size.captured(1).toLongLong()});
-        ++i;
+        switch (part) {
+        case Part::Before:
+            // The archive's own comment may stand here; it is never taken for entries.
+            if (rule.match(line).hasMatch())
+                part = Part::Entries;
+            break;
+        case Part::Entries: {
+            if (sizeDue) {
+                const auto size = sizeLine.match(line);
+                if (!size.hasMatch())
+                    return std::nullopt; // an entry's comment, or a line of another kind
+                entries.back().size = size.captured(1).toLongLong();
+                sum += entries.back().size;
+                sizeDue = false;
+            } else if (const auto name = nameLine.match(line); name.hasMatch()) {
+                // Numbered in order from 1: a gap or a repeat is a listing we do not understand.
+                if (name.captured(1).toLongLong() != qint64(entries.size()) + 1)
+                    return std::nullopt;
+                entries.push_back({name.captured(2), 0});
+                sizeDue = true;
+            } else if (rule.match(line).hasMatch()) {
+                part = Part::Total;
+            } else if (!timeLine.match(line).hasMatch()) {
+                return std::nullopt;
+            }
+            break;
+        }
+        case Part::Total: {
+            const auto total = totalLine.match(line);
+            if (!total.hasMatch() || total.captured(1).toLongLong() != qint64(entries.size()) ||
+                total.captured(2).toLongLong() != sum)
+                return std::nullopt;
+            part = Part::After;
+            break;
+        }
+        case Part::After:
+            if (!line.trimmed().isEmpty())
+                return std::nullopt;
+            break;
+        }
     }
+    if (part != Part::After)
+        return std::nullopt;
     return entries;
 }
 

@@ -22,14 +22,18 @@ QString program();
 // True when arj ran and ended with exit status 0.
 bool create(const QString& archive, const QStringList& files, const QString& workDir);
 
-// The entries of the archive; nothing when arj cannot be started or fails.
+// The entries of the archive; nothing when arj cannot be started or fails, or its listing cannot be
+// read whole (see parseListing).
 std::optional<std::vector<Entry>> list(const QString& archive, const QString& workDir);
 
 // Unpacks every entry into `directory` (which must exist), overwriting. True on exit status 0.
 bool extract(const QString& archive, const QString& directory, const QString& workDir);
 
-// The entries of arj's verbose listing ("arj v").
-std::vector<Entry> parseListing(const QString& text);
+// The entries of arj's verbose listing ("arj v"), every numbered entry with its size. Nothing when the
+// listing holds anything else between its rules (an entry's comment, a line of another kind), numbers
+// its entries out of order, or disagrees with arj's own total line (count and sum of sizes): an archive
+// that cannot be listed whole is not unpacked.
+std::optional<std::vector<Entry>> parseListing(const QString& text);
 
 // True for a name without directories, drive letters or "..": what a table file in the archive must be.
 bool plainName(const QString& name);

@@ -1,6 +1,7 @@
 #include "tablefiles.h"
 
 #include "data/catalogue.h"
+#include "data/damaged.h"
 #include "dbf/error.h"
 #include "dbf/header.h"
 #include "dbf/headercheck.h"
@@ -16,29 +17,9 @@ namespace backup {
 
 namespace {
 
-// The fund's layouts differ from year to year; these are the fields its tables must have for the
-// program's tags, lookups and the contract check.
-QStringList fundFields(const QString& table) {
-    if (table == u"BNOTORZS")
-        return {QStringLiteral("KOD10"), QStringLiteral("NEV")};
-    if (table == u"PART")
-        return {QStringLiteral("INTKOD")};
-    if (table == u"SZERZ")
-        return {QStringLiteral("SZKEZD"), QStringLiteral("FINKOD")};
-    if (table == u"SZOLGSZ")
-        return {QStringLiteral("KEZD"), QStringLiteral("SSORSZAM"), QStringLiteral("NEV")};
-    if (table == u"TELEPUL")
-        return {QStringLiteral("KOZIGKOD"), QStringLiteral("HELYNEV")};
-    if (table == u"TERULET")
-        return {QStringLiteral("KOZIGKOD"), QStringLiteral("KEZD")};
-    if (table == u"THELY")
-        return {QStringLiteral("TSORSZAM"), QStringLiteral("KEZD")};
-    return {};
-}
-
 bool fieldsMatch(const dbf::Schema& schema, const catalogue::TableDef& def) {
     if (!def.owned) {
-        const QStringList required = fundFields(def.name);
+        const QStringList required = damaged::requiredFields(def);
         return std::all_of(required.begin(), required.end(),
                            [&](const QString& name) { return schema.indexOf(name) >= 0; });
     }
@@ -120,7 +101,8 @@ bool readableTable(const QString& path, const QString& fileName) {
         return false;
     try {
         const dbf::Header h = dbf::parseHeader(head.constData(), size_t(head.size()));
-        if (!dbf::headerDisagreement(std::string_view(head.constData(), size_t(head.size())), h).isEmpty())
+        if (!dbf::tableDisagreement(std::string_view(head.constData(), size_t(head.size())), h, uint64_t(file.size()))
+                 .isEmpty())
             return false;
         return fieldsMatch(h.schema, *def) && recordsWhole(file, h);
     } catch (const dbf::Error&) {

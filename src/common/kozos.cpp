@@ -181,7 +181,7 @@ bool keres(const QString& fieldNames, const QString& value, dbf::Table& table) {
 }
 
 void dbffejjavit(const QString& path) {
-    dbf::clearIndexBytes(path);
+    dbf::clearIndexFlag(path);
 }
 
 } // namespace kozos

@@ -63,8 +63,8 @@ QString SureDir(const QString& directory);
 // or the engine fails.
 bool keres(const QString& fieldNames, const QString& value, dbf::Table& table);
 
-// Zeroes the production-index flag and the language-driver byte (offsets 28 and 29) of a table file, so
-// that it opens without its missing index file. Throws dbf::Error on an I/O failure.
+// Zeroes the production-index flag (offset 28) of a table file, counted and flushed, so that it opens
+// without its missing index file; the language driver (29) stays. Throws dbf::Error on an I/O failure.
 void dbffejjavit(const QString& path);
 
 } // namespace kozos

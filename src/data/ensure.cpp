@@ -3,6 +3,7 @@
 #include "catalogue.h"
 #include "common/kozos.h"
 #include "common/messages.h"
+#include "damaged.h"
 #include "dbf/error.h"
 #include "dbf/files.h"
 #include "dbf/header.h"
@@ -26,10 +27,9 @@ struct TableRules {
     const char* table;
     const char* errorTag;
     // Which rows of the old table are kept and in which order: the clauses after "from <table> a".
+    // The old table must have the table's required fields (damaged::requiredFields); the fields of the
+    // current layout that older layouts lacked stay blank.
     const char* keep;
-    // Fields of the current layout that the old table may lack (they stay blank); every other field must
-    // be there, or the old table cannot be read.
-    std::vector<const char*> mayLack;
     // True when the old table has a previous layout that must be rebuilt.
     std::function<bool(const dbf::Table& old)> previousLayout;
 };
@@ -65,10 +65,8 @@ bool hasMdx(sql::Database& db, const catalogue::TableDef& def) {
 std::optional<std::vector<uint32_t>> keptRows(sql::Database& db, const catalogue::TableDef& def,
                                               const TableRules& rules) {
     const dbf::Table& old = db.table(def.name);
-    for (const auto& f : def.fields) {
-        const bool optional = std::any_of(rules.mayLack.begin(), rules.mayLack.end(),
-                                          [&](const char* name) { return f.name == QLatin1String(name); });
-        if (!optional && old.fieldIndex(f.name) < 0)
+    for (const QString& field : damaged::requiredFields(def)) {
+        if (old.fieldIndex(field) < 0)
             return std::nullopt;
     }
     try {
@@ -118,6 +116,9 @@ bool runEnsure(sql::Database& db, const TableRules& rules) {
     const QString path = tablePath(db, def);
     if (!QFileInfo::exists(path))
         db.create(def.fileName, def.fields);
+    // A damaged table is left as it is: no upgrade, no tags (the start-up has named it to the clerk).
+    if (damaged::isDamaged(db, def.name))
+        return true;
     // Decided before any tag is built, so that a table about to be replaced is not indexed first.
     const dbf::Table& t = db.table(def.name);
     const bool needed = levelAfterTags(db, def, t) != 4 || (rules.previousLayout && rules.previousLayout(t));
@@ -141,6 +142,8 @@ bool fieldWidthIs(const dbf::Table& t, const char* field, int width) {
 
 // Rows of ORVOS without a doctor code are removed at every start.
 bool cleanOrvos(sql::Database& db) {
+    if (damaged::isDamaged(db, QStringLiteral("ORVOS")))
+        return true;
     try {
         dbf::Table& t = db.table(QStringLiteral("ORVOS"));
         const int field = t.schema().require(u"ORVOSKOD");
@@ -164,6 +167,8 @@ bool cleanOrvos(sql::Database& db) {
 
 // Sheets with more than one order row keep the sent ones; when none was sent, one unsent row stays.
 bool cleanElrend(sql::Database& db) {
+    if (damaged::isDamaged(db, QStringLiteral("ELREND")))
+        return true;
     try {
         struct Key {
             QString idoszak, sorsz, resz;
@@ -221,6 +226,8 @@ bool cleanElrend(sql::Database& db) {
 // Sheets from 2016.01 that lack all three of identifier type, citizenship and payment category get the
 // defaults.
 bool cleanLap(sql::Database& db) {
+    if (damaged::isDamaged(db, QStringLiteral("LAP")))
+        return true;
     try {
         sql::Query q(db, QStringLiteral("update lap set aztip=?1, allamp=?2, terkat=?3 "
                                         "where idoszak >= ?4 and aztip is null and allamp is null and terkat is null"));
@@ -243,7 +250,7 @@ void recoverUpgrades(const QString& directory) {
 
 bool tagsIfMissing(sql::Database& db, const QString& table, bool reindex) {
     const catalogue::TableDef& def = catalogue::get(table);
-    if (def.tags.empty())
+    if (def.tags.empty() || damaged::isDamaged(db, def.name))
         return false;
     const QString path = tablePath(db, def);
     // An index file that could not be read or lacks a tag gets the missing ones from the rows.
@@ -261,50 +268,45 @@ bool tagsIfMissing(sql::Database& db, const QString& table, bool reindex) {
 }
 
 bool Crtzaras(sql::Database& db) {
-    return runEnsure(db, {"ZARAS", "(zaras)", "order by idoszak", {}, nullptr});
+    return runEnsure(db, {"ZARAS", "(zaras)", "order by idoszak", nullptr});
 }
 
 bool Crtapol(sql::Database& db) {
-    return runEnsure(db, {"APOL", "(apol)", "", {}, nullptr});
+    return runEnsure(db, {"APOL", "(apol)", "", nullptr});
 }
 
 bool Crtorvos(sql::Database& db) {
-    if (!runEnsure(db, {"ORVOS", "(orvos)", "order by orvoskod", {}, [](const dbf::Table& t) {
-                            return fieldWidthIs(t, "ORVOSKOD", 5);
-                        }}))
+    if (!runEnsure(db, {"ORVOS", "(orvos)", "order by orvoskod",
+                        [](const dbf::Table& t) { return fieldWidthIs(t, "ORVOSKOD", 5); }}))
         return false;
     return cleanOrvos(db);
 }
 
 bool Crtbeteg(sql::Database& db) {
-    return runEnsure(db, {"BETEG", "(beteg)", "order by taj", {}, nullptr});
+    return runEnsure(db, {"BETEG", "(beteg)", "order by taj", nullptr});
 }
 
 bool Crtmaradv(sql::Database& db) {
-    return runEnsure(db, {"MARADV", "(maradv)", "order by midoszak", {}, nullptr});
+    return runEnsure(db, {"MARADV", "(maradv)", "order by midoszak", nullptr});
 }
 
 bool Crtelrend(sql::Database& db) {
-    if (!runEnsure(db, {"ELREND", "(elrend)", "order by a.idoszak,a.sorsz,a.resz", {}, [](const dbf::Table& t) {
-                            return fieldWidthIs(t, "JORVKOD", 5);
-                        }}))
+    if (!runEnsure(db, {"ELREND", "(elrend)", "order by a.idoszak,a.sorsz,a.resz",
+                        [](const dbf::Table& t) { return fieldWidthIs(t, "JORVKOD", 5); }}))
         return false;
     return cleanElrend(db);
 }
 
 // Sheets before 2005.02 belong to the oldest layout and are not carried over.
 bool Crtlapuj(sql::Database& db) {
-    if (!runEnsure(db, {"LAP",
-                        "(lap_update)",
-                        "where a.idoszak>='2005.02' order by a.idoszak,a.sorsz,a.resz",
-                        {"ORVTIP"},
+    if (!runEnsure(db, {"LAP", "(lap_update)", "where a.idoszak>='2005.02' order by a.idoszak,a.sorsz,a.resz",
                         [](const dbf::Table& t) { return t.fieldIndex(u"ORVTIP") < 0; }}))
         return false;
     return cleanLap(db);
 }
 
 bool Crtlapb(sql::Database& db) {
-    return runEnsure(db, {"LAPB", "(lapb)", "order by a.idoszak,a.sorsz,a.resz", {}, nullptr});
+    return runEnsure(db, {"LAPB", "(lapb)", "order by a.idoszak,a.sorsz,a.resz", nullptr});
 }
 
 bool ownedTables(sql::Database& db) {

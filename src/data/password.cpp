@@ -130,13 +130,28 @@ bool matches(const QString& stored, const QString& typed) {
     return equalConstantTime(derive(typed, salt), hash);
 }
 
+QString damage(const dbf::Table& sys) {
+    if (sys.readOnly())
+        return sys.readOnlyReason();
+    if (sys.fieldIndex(u"P_W") < 0)
+        return QStringLiteral("nem a jelszó táblája: hiányzik belőle a P_W mező");
+    return {};
+}
+
+QString damagedMessage(const QString& file, const QString& reason) {
+    return QStringLiteral("A(z) %1 sérült, a jelszó nem ellenőrizhető: %2\r"
+                          "Töltse vissza az adatokat egy biztonsági mentésből!\rA program kilép!")
+        .arg(file, reason);
+}
+
 dbf::Table* openSys(sql::Database& db) {
     const catalogue::TableDef& def = catalogue::get(QStringLiteral("SYS"));
-    if (QFileInfo::exists(db.filePath(def.fileName))) {
+    const QString path = db.filePath(def.fileName);
+    if (QFileInfo::exists(path)) {
         try {
             return &db.table(def.fileName);
-        } catch (const dbf::Error&) {
-            ui::plain(QStringLiteral("Hiba a lefutásban"));
+        } catch (const dbf::Error& e) {
+            ui::error(damagedMessage(QFileInfo(path).fileName(), e.message()));
             return nullptr;
         }
     }
@@ -152,6 +167,9 @@ dbf::Table* openSys(sql::Database& db) {
 Result check(dbf::Table& sys, const QString& typed, bool changeMode) {
     if (typed.isEmpty())
         return Result::Empty;
+    // A damaged table is no answer about the password, and nothing is written into it.
+    if (!damage(sys).isEmpty())
+        return Result::Damaged;
     try {
         if (sys.state() != dbf::Table::State::Browse)
             sys.cancel();

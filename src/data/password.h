@@ -25,17 +25,24 @@ QString storedForm(const QString& typed);
 // that is no stored form of this program (another scheme, cut or edited) matches nothing.
 bool matches(const QString& stored, const QString& typed);
 
+// Why SYS cannot be trusted (its header disagrees with the file, or it is not the password table);
+// empty when it can.
+QString damage(const dbf::Table& sys);
+// "A(z) sys.dbf sérült, …": the login's message for a damaged SYS.
+QString damagedMessage(const QString& file, const QString& reason);
+
 // The SYS table of the Data directory, opened in `db` (and created, with the catalogue's layout, when
-// "sys.dbf" is missing). When it can be neither opened nor created, shows the plain messages of the login
-// and returns nullptr.
+// "sys.dbf" is missing). When it cannot be opened, shows that the file is damaged; when it cannot be
+// created, shows the plain messages of the login; then returns nullptr.
 dbf::Table* openSys(sql::Database& db);
 
 enum class Result {
-    Ok,     // the typed text is the password
-    Stored, // no password was set, or change mode: the typed text is now the password
-    Wrong,  // another text than the password
-    Empty,  // nothing typed; nothing changed
-    Failed, // the engine could not read or write SYS; nothing changed
+    Ok,      // the typed text is the password
+    Stored,  // no password was set, or change mode: the typed text is now the password
+    Wrong,   // another text than the password
+    Empty,   // nothing typed; nothing changed
+    Failed,  // the engine could not read or write SYS; nothing changed
+    Damaged, // SYS is damaged (see damage()); nothing changed
 };
 
 // The login decision on the first row of SYS. With an empty P_W (or no row at all), or in change mode,

@@ -2,12 +2,13 @@
 
 #include "catalogue.h"
 #include "contract.h"
+#include "dbf/durable.h"
+#include "dbf/error.h"
 #include "dbf/files.h"
 #include "ensure.h"
 #include "sql/database.h"
 #include "tableset.h"
 
-#include <QFile>
 #include <iterator>
 
 namespace reindex {
@@ -33,9 +34,12 @@ void mindzar(sql::Database& db) {
 
 void indtorol(sql::Database& db) {
     for (const char* file : kIndexFiles) {
-        const QString path = db.filePath(QString::fromLatin1(file));
-        if (QFile::exists(path))
-            QFile::remove(path);
+        // Counted and flushed like every write. A file that stays is used at the next open only when its
+        // stamp matches the rows.
+        try {
+            dbf::durable::remove(db.filePath(QString::fromLatin1(file)));
+        } catch (const dbf::Error&) {
+        }
     }
 }
 

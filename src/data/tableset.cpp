@@ -1,7 +1,9 @@
 #include "tableset.h"
 
 #include "catalogue.h"
+#include "damaged.h"
 #include "dbf/codepage852.h"
+#include "dbf/error.h"
 #include "dbf/table.h"
 #include "sql/database.h"
 
@@ -21,8 +23,15 @@ dbf::Table& open(sql::Database& db, const QString& name) {
 
 void openAll(sql::Database& db) {
     for (const auto& def : catalogue::tables()) {
-        if (def.name != QLatin1String("SYS"))
+        if (def.name == QLatin1String("SYS"))
+            continue;
+        try {
             open(db, def.name);
+        } catch (const dbf::Error&) {
+            // A damaged file the engine cannot open was named at the start; the rest are held.
+            if (!damaged::isDamaged(db, def.name))
+                throw;
+        }
     }
 }
 

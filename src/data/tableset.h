@@ -19,7 +19,8 @@ namespace tableset {
 dbf::Table& open(sql::Database& db, const QString& name);
 
 // Opens every table of the catalogue except SYS, so that no other program can take one of them during
-// the run. Throws dbf::Error when a table cannot be opened.
+// the run. A damaged file the engine cannot open is skipped (see damaged.h); throws dbf::Error when
+// another table cannot be opened.
 void openAll(sql::Database& db);
 
 // The value of the lookup field `field` ("bnev") of `table` for its current row; null when no row

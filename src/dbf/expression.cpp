@@ -151,7 +151,7 @@ public:
                 for (;;) {
                     const qsizetype close = source.indexOf(c, j);
                     if (close < 0)
-                        fail(QStringLiteral("unterminated literal starting at position %1").arg(i + 1));
+                        fail(QStringLiteral("a(z) %1. helyen kezdődő szöveg nincs lezárva").arg(i + 1));
                     t.text += QStringView(source).mid(j, close - j);
                     j = int(close) + 1;
                     if (j < n && source.at(j) == c) {
@@ -173,7 +173,7 @@ public:
                         number = number * 10 + source.at(j++).digitValue();
                 }
                 if (number < 1 || size_t(number) > params.size())
-                    fail(QStringLiteral("parameter %1 at position %2 has no value (%3 given)")
+                    fail(QStringLiteral("a(z) %2. helyen álló %1 paraméternek nincs értéke (%3 érték van megadva)")
                              .arg(source.mid(i, j - i))
                              .arg(i + 1)
                              .arg(params.size()));
@@ -217,7 +217,7 @@ public:
                     }
                     [[fallthrough]];
                 default:
-                    fail(QStringLiteral("unexpected character '%1' at position %2").arg(c).arg(i + 1));
+                    fail(QStringLiteral("váratlan karakter a(z) %2. helyen: '%1'").arg(c).arg(i + 1));
                 }
                 if (t.text.isEmpty())
                     t.text = QString(c);
@@ -230,7 +230,9 @@ public:
         m_tokens.push_back(end);
         for (size_t p = 0; p < used.size(); ++p) {
             if (!used[p])
-                fail(QStringLiteral("parameter value %1 of %2 is not used").arg(p + 1).arg(used.size()));
+                fail(QStringLiteral("a(z) %2 megadott értékből a(z) %1. nincs felhasználva")
+                         .arg(p + 1)
+                         .arg(used.size()));
         }
     }
 
@@ -242,13 +244,13 @@ public:
     }
 
     [[noreturn]] void fail(const QString& problem) const {
-        throw Error(QStringLiteral("Invalid %1 \"%2\": %3").arg(m_what, m_src, problem));
+        throw Error(QStringLiteral("Hibás %1 („%2”): %3").arg(m_what, m_src, problem));
     }
     [[noreturn]] void unexpected(const Token& t, const QString& expected) const {
         if (t.kind == Token::End)
-            fail(QStringLiteral("expected %1 at the end").arg(expected));
+            fail(QStringLiteral("a kifejezés végén %1 hiányzik").arg(expected));
         const QString shown = t.kind == Token::String && !t.param ? QStringLiteral("'%1'").arg(t.text) : t.text;
-        fail(QStringLiteral("expected %1 at position %2, found %3").arg(expected).arg(t.pos).arg(shown));
+        fail(QStringLiteral("a(z) %2. helyen %1 kellene, nem %3").arg(expected).arg(t.pos).arg(shown));
     }
     void expect(Token::Kind kind, const QString& expected) {
         if (peek().kind != kind)
@@ -266,7 +268,7 @@ private:
 const FieldDef& lookupField(const Schema& schema, const Lexer& lex, const Token& t) {
     const int i = schema.indexOf(t.text);
     if (i < 0)
-        lex.fail(QStringLiteral("unknown field \"%1\" at position %2").arg(t.text).arg(t.pos));
+        lex.fail(QStringLiteral("ismeretlen mező a(z) %2. helyen: \"%1\"").arg(t.text).arg(t.pos));
     return schema.at(i);
 }
 
@@ -295,7 +297,7 @@ public:
 
     KeyValue expression(int depth) {
         if (depth > kMaxNesting)
-            m_lex.fail(QStringLiteral("nested too deeply"));
+            m_lex.fail(QStringLiteral("túl mélyen egymásba ágyazott"));
         KeyValue v = term(depth);
         if (m_lex.peek().kind != Token::Plus)
             return v;
@@ -317,7 +319,7 @@ private:
             return v;
         }
         if (t.kind != Token::Ident)
-            m_lex.unexpected(t, QStringLiteral("a field name or function"));
+            m_lex.unexpected(t, QStringLiteral("mezőnév vagy függvény"));
         if (m_lex.peek().kind == Token::LParen)
             return function(t, depth);
 
@@ -338,8 +340,8 @@ private:
             v.kind = KeyValue::DateField;
             break;
         default:
-            m_lex.fail(
-                QStringLiteral("field \"%1\" of type %2 cannot be part of a key").arg(f.name, QChar(char(f.type))));
+            m_lex.fail(QStringLiteral("a(z) \"%1\" mező (%2 típusú) nem lehet a kulcs része")
+                           .arg(f.name, QChar(char(f.type))));
         }
         return v;
     }
@@ -356,27 +358,27 @@ private:
         } else if (fn == QLatin1String("dtos") || fn == QLatin1String("dtoc")) {
             const KeyValue arg = expression(depth + 1);
             if (arg.kind != KeyValue::DateField)
-                m_lex.fail(QStringLiteral("%1() needs a date field (position %2)").arg(fn).arg(name.pos));
+                m_lex.fail(QStringLiteral("a(z) %1() dátum mezőt vár (%2. hely)").arg(fn).arg(name.pos));
             m_ops.push_back({fn == QLatin1String("dtos") ? KeyOp::Dtos : KeyOp::Dtoc, arg.field->offset, 8, 0, 0});
             v.maxLength = 8;
         } else if (fn == QLatin1String("str")) {
             const KeyValue arg = expression(depth + 1);
             if (arg.kind != KeyValue::NumericField)
-                m_lex.fail(QStringLiteral("str() needs a numeric field (position %1)").arg(name.pos));
+                m_lex.fail(QStringLiteral("az str() numerikus mezőt vár (%1. hely)").arg(name.pos));
             int width = 10;
             int decimals = 0;
             if (m_lex.peek().kind == Token::Comma) {
                 m_lex.take();
-                width = integer(1, kMaxKeyLength, QStringLiteral("str() width"));
+                width = integer(1, kMaxKeyLength, QStringLiteral("az str() szélessége"));
                 if (m_lex.peek().kind == Token::Comma) {
                     m_lex.take();
-                    decimals = integer(0, kMaxKeyLength, QStringLiteral("str() decimals"));
+                    decimals = integer(0, kMaxKeyLength, QStringLiteral("az str() tizedesei"));
                 }
             }
             m_ops.push_back({KeyOp::Str, arg.field->offset, arg.field->width, width, decimals});
             v.maxLength = width;
         } else {
-            m_lex.fail(QStringLiteral("unknown function \"%1\" at position %2").arg(name.text).arg(name.pos));
+            m_lex.fail(QStringLiteral("ismeretlen függvény a(z) %2. helyen: \"%1\"").arg(name.text).arg(name.pos));
         }
         m_lex.expect(Token::RParen, QStringLiteral("')'"));
         return v;
@@ -387,18 +389,18 @@ private:
         bool ok = false;
         const int n = t.kind == Token::Number ? t.text.toInt(&ok) : 0;
         if (!ok)
-            m_lex.unexpected(t, QStringLiteral("a whole number for %1").arg(what));
+            m_lex.unexpected(t, QStringLiteral("egész szám (%1)").arg(what));
         if (n < min || n > max)
-            m_lex.fail(QStringLiteral("%1 %2 is out of range %3..%4").arg(what).arg(n).arg(min).arg(max));
+            m_lex.fail(QStringLiteral("%1: a(z) %2 nincs a(z) %3..%4 tartományban").arg(what).arg(n).arg(min).arg(max));
         return n;
     }
 
     KeyValue asCharacter(const KeyValue& v, const QString& where) const {
         if (v.kind == KeyValue::Character)
             return v;
-        m_lex.fail(QStringLiteral("%1 needs character values, but field \"%2\" is %3 (use %4)")
+        m_lex.fail(QStringLiteral("%1 karakteres értékeket vár, de a(z) \"%2\" mező %3 (használja ezt: %4)")
                        .arg(where, v.field->name,
-                            v.kind == KeyValue::DateField ? QStringLiteral("a date") : QStringLiteral("numeric"),
+                            v.kind == KeyValue::DateField ? QStringLiteral("dátum") : QStringLiteral("numerikus"),
                             v.kind == KeyValue::DateField ? QStringLiteral("dtos()") : QStringLiteral("str()")));
     }
 
@@ -489,7 +491,7 @@ public:
 
     void orExpr(int depth) {
         if (depth > kMaxFilterNesting)
-            m_lex.fail(QStringLiteral("nested too deeply"));
+            m_lex.fail(QStringLiteral("túl mélyen egymásba ágyazott"));
         andExpr(depth);
         std::vector<size_t> jumps;
         while (m_lex.peekKeyword("or")) {
@@ -520,7 +522,7 @@ private:
         if (m_lex.peekKeyword("not")) {
             m_lex.take();
             if (depth > kMaxFilterNesting)
-                m_lex.fail(QStringLiteral("nested too deeply"));
+                m_lex.fail(QStringLiteral("túl mélyen egymásba ágyazott"));
             notExpr(depth + 1);
             m_prog.push_back({FilterOp::Not, 0});
             return;
@@ -541,12 +543,12 @@ private:
             const CmpOp op = mirrored(comparisonOp(m_lex.take()));
             const Token field = m_lex.take();
             if (field.kind != Token::Ident)
-                m_lex.unexpected(field, QStringLiteral("a field name"));
+                m_lex.unexpected(field, QStringLiteral("mezőnév"));
             addComparison(lookupField(m_schema, m_lex, field), op, first);
             return;
         }
         if (first.kind != Token::Ident || first.text.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
-            m_lex.unexpected(first, QStringLiteral("a field name"));
+            m_lex.unexpected(first, QStringLiteral("mezőnév"));
         const FieldDef& f = lookupField(m_schema, m_lex, first);
 
         if (m_lex.peekKeyword("is")) {
@@ -567,13 +569,13 @@ private:
         if (m_lex.peekKeyword("null")) {
             m_lex.take();
             if (op != CmpOp::Eq && op != CmpOp::Ne)
-                m_lex.fail(QStringLiteral("null can only be compared with = or <> (position %1)").arg(opToken.pos));
+                m_lex.fail(QStringLiteral("a null csak = vagy <> jellel hasonlítható (%1. hely)").arg(opToken.pos));
             addNullTest(f, op == CmpOp::Ne);
             return;
         }
         const Token value = m_lex.take();
         if (value.kind != Token::String)
-            m_lex.unexpected(value, QStringLiteral("a quoted literal or null"));
+            m_lex.unexpected(value, QStringLiteral("idézőjeles érték vagy null"));
         addComparison(f, op, value);
     }
 
@@ -592,7 +594,7 @@ private:
             if (t.text == QLatin1String(">="))
                 return CmpOp::Ge;
         }
-        m_lex.unexpected(t, QStringLiteral("a comparison operator"));
+        m_lex.unexpected(t, QStringLiteral("összehasonlító jel"));
     }
 
     void addNullTest(const FieldDef& f, bool negate) {
@@ -664,13 +666,13 @@ private:
             bool ok = false;
             c.number = codec::parseNumber(text.trimmed().toStdString(), &ok);
             if (!ok)
-                m_lex.fail(QStringLiteral("'%1' is not a number for field \"%2\" (position %3)")
-                               .arg(text, f.name)
-                               .arg(value.pos));
+                m_lex.fail(
+                    QStringLiteral("'%1' nem szám a(z) \"%2\" mezőhöz (%3. hely)").arg(text, f.name).arg(value.pos));
             break;
         }
         default:
-            m_lex.fail(QStringLiteral("field \"%1\" of type %2 cannot be compared").arg(f.name, QChar(char(f.type))));
+            m_lex.fail(
+                QStringLiteral("a(z) \"%1\" mező (%2 típusú) nem hasonlítható össze").arg(f.name, QChar(char(f.type))));
         }
         push(std::move(c));
     }
@@ -687,9 +689,10 @@ private:
         for (const QChar ch : digits)
             allDigits = allDigits && ch.isDigit();
         if (!allDigits || !QDate(digits.left(4).toInt(), digits.mid(4, 2).toInt(), digits.mid(6, 2).toInt()).isValid())
-            m_lex.fail(QStringLiteral("'%1' is not a date for field \"%2\" (position %3); write YYYY.MM.DD or YYYYMMDD")
-                           .arg(text, f.name)
-                           .arg(pos));
+            m_lex.fail(
+                QStringLiteral("'%1' nem dátum a(z) \"%2\" mezőhöz (%3. hely); ÉÉÉÉ.HH.NN vagy ÉÉÉÉHHNN alakban írja")
+                    .arg(text, f.name)
+                    .arg(pos));
         return (digits.left(4) + QLatin1Char('.') + digits.mid(4, 2) + QLatin1Char('.') + digits.mid(6, 2))
             .toStdString();
     }
@@ -788,20 +791,21 @@ struct KeyExpression::Impl {
 
 KeyExpression::KeyExpression(const QString& text, const Schema& schema) : d(std::make_unique<Impl>()) {
     d->text = text;
-    Lexer lex(text, QStringLiteral("key expression"));
+    Lexer lex(text, QStringLiteral("kulcskifejezés"));
     if (lex.atEnd())
-        lex.fail(QStringLiteral("the expression is empty"));
+        lex.fail(QStringLiteral("a kifejezés üres"));
     KeyCompiler compiler(lex, schema, d->ops);
     const KeyValue v = compiler.expression(0);
     if (!lex.atEnd())
-        lex.unexpected(lex.peek(), QStringLiteral("'+' or the end"));
+        lex.unexpected(lex.peek(), QStringLiteral("'+' vagy a kifejezés vége"));
     switch (v.kind) {
     case KeyValue::Character:
         d->type = KeyType::Character;
         d->length = v.maxLength;
         if (d->length > kMaxKeyLength)
-            lex.fail(
-                QStringLiteral("the key is %1 bytes long; dBase allows at most %2").arg(d->length).arg(kMaxKeyLength));
+            lex.fail(QStringLiteral("a kulcs %1 bájt hosszú; a dBase legfeljebb %2 bájtot enged")
+                         .arg(d->length)
+                         .arg(kMaxKeyLength));
         break;
     case KeyValue::NumericField:
     case KeyValue::DateField:
@@ -853,7 +857,7 @@ bool KeyExpression::sameInputs(const RecordView& a, const RecordView& b) const {
 
 double KeyExpression::numericValue(const RecordView& record) const {
     if (d->type == KeyType::Character)
-        throw Error(QStringLiteral("Key expression \"%1\" is not numeric").arg(d->text));
+        throw Error(QStringLiteral("A(z) „%1” kulcskifejezés nem numerikus").arg(d->text));
     return d->number(record.data());
 }
 
@@ -928,13 +932,13 @@ FilterExpression::FilterExpression(const QString& text, const Schema& schema, bo
                                    const std::vector<QVariant>& params)
     : d(std::make_unique<Impl>()) {
     d->caseInsensitive = caseInsensitive;
-    Lexer lex(text, QStringLiteral("filter"), params);
+    Lexer lex(text, QStringLiteral("szűrőfeltétel"), params);
     if (lex.atEnd())
         return; // an empty filter lets every row through
     FilterCompiler compiler(lex, schema, caseInsensitive, d->conds, d->prog);
     compiler.orExpr(0);
     if (!lex.atEnd())
-        lex.unexpected(lex.peek(), QStringLiteral("and, or or the end"));
+        lex.unexpected(lex.peek(), QStringLiteral("and, or vagy a feltétel vége"));
     weightTable();
     upperTable();
 }

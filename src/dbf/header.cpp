@@ -1,9 +1,14 @@
 #include "header.h"
 
+#include "durable.h"
 #include "error.h"
 
 #include <QFile>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dbf {
 
@@ -127,8 +132,7 @@ Header parseHeader(const char* data, size_t size) {
     while (!fields.empty() && fields.back().offset + fields.back().width > h.recordLength)
         fields.pop_back();
     if (fields.empty())
-        throw Error(
-            QStringLiteral("Not a dBase table: the record length %1 is shorter than its fields").arg(h.recordLength));
+        throw Error(QStringLiteral("a rekordhossz (%1) rövidebb, mint az első mezője").arg(h.recordLength));
     h.schema = Schema(std::move(fields), h.recordLength);
     return h;
 }
@@ -190,22 +194,29 @@ void writeHeaderOnly(const QString& path, const std::vector<FieldDef>& fields, u
     h.lastUpdate = QDate::currentDate();
     std::string bytes = buildHeader(h);
     bytes.push_back(char(0x1A));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QStringLiteral("A(z) %1 állomány nem hozható létre: %2").arg(path, f.errorString()));
-    if (f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
-        throw Error(QStringLiteral("A(z) %1 állomány nem írható: %2").arg(path, f.errorString()));
+    durable::writeFile(path, bytes.data(), bytes.size());
 }
 
-void clearIndexBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite))
-        throw Error(QStringLiteral("A(z) %1 állomány nem nyitható meg: %2").arg(path, f.errorString()));
-    if (f.size() < 30)
-        throw Error(QStringLiteral("A(z) %1 nem dBase tábla").arg(path));
-    const char zeros[2] = {0, 0};
-    if (!f.seek(28) || f.write(zeros, 2) != 2)
-        throw Error(QStringLiteral("A(z) %1 állomány nem írható: %2").arg(path, f.errorString()));
+void clearIndexFlag(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        throw Error(QStringLiteral("A(z) %1 állomány nem nyitható meg: %2")
+                        .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    try {
+        char flag = 0;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || st.st_size < 32 || ::pread(fd, &flag, 1, 28) != 1)
+            throw Error(QStringLiteral("A(z) %1 nem dBase tábla").arg(path));
+        if (flag != 0) {
+            const char zero = 0;
+            durable::writeAt(fd, &zero, 1, 28, path);
+            durable::sync(fd, path);
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
 }
 
 } // namespace dbf

@@ -34,11 +34,12 @@ std::string buildHeader(const Header& header);
 int tableLevel(unsigned char version, unsigned char languageDriver, bool productionIndex);
 int tableLevel(const QString& path); // reads the first 32 bytes; throws dbf::Error
 
-// Writes a table file with no rows.
+// Writes a table file with no rows (through durable: counted and flushed).
 void writeHeaderOnly(const QString& path, const std::vector<FieldDef>& fields, unsigned char version,
                      unsigned char languageDriver);
 
-// Zeroes bytes 28 and 29 (production index flag and language driver) of a table file.
-void clearIndexBytes(const QString& path);
+// Zeroes byte 28 (the production index flag) of a table file through durable, flushed; the language
+// driver in byte 29 stays. Nothing is written when the flag is already clear.
+void clearIndexFlag(const QString& path);
 
 } // namespace dbf

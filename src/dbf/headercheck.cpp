@@ -10,6 +10,12 @@ bool looksLikeDescriptor(std::string_view d, size_t typeAt) {
            (upper(d[typeAt]) || d[typeAt] == '0' || d[typeAt] == '@' || d[typeAt] == '+');
 }
 
+bool visualFoxPro(unsigned char version) {
+    return version == 0x30 || version == 0x31 || version == 0x32;
+}
+
+constexpr size_t kFoxProBacklink = 263;
+
 } // namespace
 
 QString headerDisagreement(std::string_view head, const Header& h) {
@@ -33,14 +39,25 @@ QString headerDisagreement(std::string_view head, const Header& h) {
             break;
         end += size;
     }
-    if (terminated && end + 1 > h.headerLength)
+    if (!terminated) {
+        if (head.size() < h.headerLength)
+            return QStringLiteral("a fejléc hossza (%1) nagyobb, mint az állomány (%2 bájt)")
+                .arg(h.headerLength)
+                .arg(head.size());
+        return QStringLiteral("a mezőleírások végéről hiányzik a záró bájt (0x0D)");
+    }
+    if (end + 1 > h.headerLength)
         return QStringLiteral("a fejléc hossza (%1) kisebb, mint a mezőleírások vége (%2)")
             .arg(h.headerLength)
             .arg(end + 1);
-    // The record length against the descriptors the header length holds.
-    const size_t last = std::min<size_t>(terminated ? end : head.size(), h.headerLength);
+    const size_t expected = end + 1 + (visualFoxPro(h.version) ? kFoxProBacklink : 0);
+    if (h.headerLength != expected)
+        return QStringLiteral("a fejléc hossza (%1) nem egyezik a mezőleírások alapján járó hosszal (%2)")
+            .arg(h.headerLength)
+            .arg(expected);
+    // The record length against the descriptors.
     size_t plain = 1, wide = 1;
-    for (size_t pos = prefix; pos + size <= last; pos += size) {
+    for (size_t pos = prefix; pos + size <= end; pos += size) {
         const auto width = size_t(uint8_t(head[pos + widthAt]));
         const auto decimals = size_t(uint8_t(head[pos + widthAt + 1]));
         plain += width;
@@ -52,6 +69,33 @@ QString headerDisagreement(std::string_view head, const Header& h) {
             .arg(h.recordLength)
             .arg(plain);
     return {};
+}
+
+QString sizeDisagreement(const Header& h, uint64_t fileSize) {
+    if (fileSize < h.headerLength)
+        return QStringLiteral("a fejléc hossza (%1) nagyobb, mint az állomány (%2 bájt)")
+            .arg(h.headerLength)
+            .arg(fileSize);
+    const uint64_t available = fileSize - h.headerLength;
+    const uint64_t length = h.recordLength;
+    const uint64_t whole = available / length;
+    if (whole < h.recordCount)
+        return QStringLiteral("a fejléc szerint %1 rekordja van, de az állomány csak %2 teljes rekordot tartalmaz")
+            .arg(h.recordCount)
+            .arg(whole);
+    // One byte after the rows is the end-of-file mark; more is a row cut short.
+    if (available % length > 1)
+        return QStringLiteral("az utolsó rekordja csonka (%1 bájt a %2 bájtos rekordból)")
+            .arg(available % length)
+            .arg(length);
+    return {};
+}
+
+QString tableDisagreement(std::string_view head, const Header& header, uint64_t fileSize) {
+    QString reason = headerDisagreement(head, header);
+    if (reason.isEmpty())
+        reason = sizeDisagreement(header, fileSize);
+    return reason;
 }
 
 } // namespace dbf

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dbf::journal {
@@ -141,6 +143,45 @@ bool plainName(const QString& name) {
            name != QLatin1String(".") && name != QLatin1String("..");
 }
 
+// Checks a table's records against the file before anything is written back: the old length is
+// recorded, lies within the file (a table only grows during a transaction) and every before-image lies
+// within the old length. Returns what does not fit, or empty.
+QString misfit(const std::vector<const journal::Entry*>& list, uint64_t fileSize) {
+    std::optional<uint64_t> oldLength;
+    for (const journal::Entry* e : list) {
+        if (e->isSize && (!oldLength || e->offset < *oldLength))
+            oldLength = e->offset;
+    }
+    if (!oldLength)
+        return QStringLiteral("nincs benne a tábla korábbi hossza");
+    if (*oldLength > fileSize)
+        return QStringLiteral("a tábla korábbi hossza (%1 bájt) nagyobb, mint az állomány (%2 bájt)")
+            .arg(*oldLength)
+            .arg(fileSize);
+    for (const journal::Entry* e : list) {
+        if (!e->isSize && (e->offset > *oldLength || e->bytes.size() > *oldLength - e->offset))
+            return QStringLiteral("a %1. bájttól kezdődő %2 bájtos rész a tábla korábbi hosszán (%3 bájt) túl van")
+                .arg(e->offset)
+                .arg(e->bytes.size())
+                .arg(*oldLength);
+    }
+    return {};
+}
+
+struct OpenTable {
+    QString path;
+    int fd = -1;
+    std::vector<const journal::Entry*> entries;
+};
+
+void closeAll(std::vector<OpenTable>& tables) {
+    for (OpenTable& t : tables) {
+        if (t.fd >= 0)
+            ::close(t.fd);
+        t.fd = -1;
+    }
+}
+
 } // namespace
 
 void recoverJournal(const QString& directory) {
@@ -150,37 +191,58 @@ void recoverJournal(const QString& directory) {
         return;
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("A(z) %1 tranzakciós napló nem olvasható: %2").arg(path, file.errorString()));
-    const QByteArray data = file.readAll();
+    // Mapped, not read: the journal is as large as the transaction that wrote it.
+    std::string_view data;
+    const qint64 size = file.size();
+    const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+    if (size > 0 && !mapped)
+        throw Error(QStringLiteral("A(z) %1 tranzakciós napló nem olvasható: %2").arg(path, file.errorString()));
+    if (mapped)
+        data = std::string_view(reinterpret_cast<const char*>(mapped), size_t(size));
+    const std::vector<journal::Entry> entries = journal::decode(data);
+    if (mapped)
+        file.unmap(const_cast<uchar*>(mapped));
     file.close();
-    const std::vector<journal::Entry> entries =
-        journal::decode(std::string_view(data.constData(), size_t(data.size())));
     std::map<QString, std::vector<const journal::Entry*>> byTable;
     for (const auto& e : entries) {
         if (plainName(e.table))
             byTable[e.table].push_back(&e);
     }
-    for (const auto& [name, list] : byTable) {
-        const QString table = QDir(directory).filePath(name);
-        const int fd = ::open(QFile::encodeName(table).constData(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT)
-                continue; // the table is gone; nothing to put back
-            throw Error(QStringLiteral("A(z) %1 állomány nem nyitható meg a napló visszaállításához: %2")
-                            .arg(table, osError()));
+    // Every table is opened, locked and checked before the first byte is written back: a journal that
+    // does not fit its tables is damaged, and then nothing is written.
+    std::vector<OpenTable> tables;
+    try {
+        for (const auto& [name, list] : byTable) {
+            const QString table = QDir(directory).filePath(name);
+            const int fd = ::open(QFile::encodeName(table).constData(), O_RDWR | O_CLOEXEC);
+            if (fd < 0) {
+                if (errno == ENOENT)
+                    continue; // the table is gone; nothing to put back
+                throw Error(QStringLiteral("A(z) %1 állomány nem nyitható meg a napló visszaállításához: %2")
+                                .arg(table, osError()));
+            }
+            tables.push_back({table, fd, list});
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+                throw Error(
+                    QStringLiteral("A(z) %1 állományt egy másik program használja, a napló nem állítható vissza")
+                        .arg(table));
+            struct stat st {};
+            if (::fstat(fd, &st) != 0)
+                throw Error(QStringLiteral("A(z) %1 állomány nem olvasható: %2").arg(table, osError()));
+            const QString problem = misfit(list, uint64_t(st.st_size));
+            if (!problem.isEmpty())
+                throw Error(QStringLiteral("A(z) %1 tranzakciós napló sérült, nem illik a(z) %2 táblához: %3.\r"
+                                           "Semmi sem íródott vissza. Töltse vissza az adatokat egy biztonsági "
+                                           "mentésből!")
+                                .arg(path, name, problem));
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            throw Error(QStringLiteral("A(z) %1 állományt egy másik program használja, a napló nem állítható vissza")
-                            .arg(table));
-        }
-        try {
-            journal::restore(fd, table, list);
-        } catch (...) {
-            ::close(fd);
-            throw;
-        }
-        ::close(fd);
+        for (const OpenTable& t : tables)
+            journal::restore(t.fd, t.path, t.entries);
+    } catch (...) {
+        closeAll(tables);
+        throw;
     }
+    closeAll(tables);
     durable::remove(path);
 }
 

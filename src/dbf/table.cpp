@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,21 @@ void put32(char* p, uint32_t v) {
 }
 
 constexpr char kEof = 0x1A;
+
+// What the rows of one table may take: the machine's memory, or less when the process is limited.
+size_t memoryForRows() {
+    uint64_t limit = UINT64_MAX;
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0)
+        limit = uint64_t(pages) * uint64_t(pageSize);
+    for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        struct rlimit rl {};
+        if (::getrlimit(resource, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
+            limit = std::min<uint64_t>(limit, uint64_t(rl.rlim_cur));
+    }
+    return size_t(std::min<uint64_t>(limit, SIZE_MAX));
+}
 
 // Fills in the sort key of every row for one tag.
 void computeKeys(const Table& table, const KeyExpression& expression, OrderedIndex& index) {
@@ -62,7 +78,11 @@ std::unique_ptr<Table> Table::open(const QString& path) {
     if (t->m_fd < 0)
         throw Error(QStringLiteral("A(z) %1 tábla nem nyitható meg: %2").arg(t->m_path, osError()));
     t->lockFile();
-    t->load();
+    try {
+        t->load();
+    } catch (const std::bad_alloc&) {
+        throw Error(QStringLiteral("A(z) %1 tábla nem olvasható be: nincs elég memória").arg(t->m_path));
+    }
     return t;
 }
 
@@ -88,9 +108,7 @@ std::unique_ptr<Table> Table::create(const QString& path, const std::vector<Fiel
     if (t->m_fd < 0)
         throw Error(QStringLiteral("A(z) %1 tábla nem hozható létre: %2").arg(t->m_path, osError()));
     t->lockFile();
-    const QString mdx = siblingWithSuffix(t->m_path, QStringLiteral(".mdx"));
-    if (QFileInfo::exists(mdx))
-        QFile::remove(mdx);
+    durable::remove(siblingWithSuffix(t->m_path, QStringLiteral(".mdx")));
     Header& h = t->m_header;
     h.version = 0x03;
     h.languageDriver = kLanguageDriverHun852;
@@ -109,7 +127,8 @@ std::unique_ptr<Table> Table::create(const QString& path, const std::vector<Fiel
 
 Table::~Table() {
     try {
-        if (m_tagsDirty)
+        // A read-only table's files stay as they are, its index file too.
+        if (m_tagsDirty && !readOnly())
             writeMdx();
     } catch (const Error&) {
         // The tags are rebuilt from the rows on the next open; a stale .mdx loses nothing.
@@ -149,41 +168,41 @@ void Table::load() {
     } catch (const Error& e) {
         throw Error(QStringLiteral("A(z) %1 nem olvasható dBase tábla: %2").arg(m_path, e.message()));
     }
-    m_readOnlyReason = headerDisagreement(std::string_view(head.data(), head.size()), m_header);
+    m_readOnlyReason = tableDisagreement(std::string_view(head.data(), head.size()), m_header, fileSize);
     const size_t recLen = m_header.recordLength;
     const size_t dataStart = m_header.headerLength;
     const size_t available = fileSize > dataStart ? fileSize - dataStart : 0;
-    // Read what the file holds: the header's count may be stale in either direction.
+    // Whole rows only: the header's count may be below them (a write cut short before the count was
+    // updated); a count above them or a partial row has made the table read only above.
     const size_t fullRows = available / recLen;
-    size_t rows = m_header.recordCount;
-    if (rows > fullRows) {
-        // A truncated file: keep a partial last row (padded with blanks) rather than drop it.
-        rows = fullRows + ((available % recLen) > 1 ? 1 : 0);
-    } else if (rows < fullRows) {
-        // Rows written after the header's count (a write cut short before the count was updated) are
-        // taken while they look like rows.
-        rows = fullRows;
+    const size_t rows = fullRows;
+    const size_t bytes = rows * recLen;
+    // The rows are held in memory: a file larger than the memory is refused rather than half read.
+    if (bytes > memoryForRows())
+        throw Error(QStringLiteral("A(z) %1 tábla túl nagy (%2 MB) ahhoz, hogy a program beolvassa: a sorai nem férnek "
+                                   "el a memóriában")
+                        .arg(m_path)
+                        .arg(qulonglong(fileSize >> 20)));
+    try {
+        // Room to append without moving every row at the first post.
+        m_rows.reserve(bytes + std::max<size_t>(bytes / 8, 64 * recLen));
+        m_rows.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        throw Error(QStringLiteral("A(z) %1 tábla nem olvasható be: nincs elég memória a %2 MB-os állományhoz")
+                        .arg(m_path)
+                        .arg(qulonglong(fileSize >> 20)));
     }
-    // Room to append without moving every row at the first post.
-    m_rows.reserve(rows * recLen + std::max<size_t>(rows * recLen / 8, 64 * recLen));
-    m_rows.resize(rows * recLen);
-    const size_t toRead = std::min(rows * recLen, available);
     size_t done = 0;
     constexpr size_t kChunk = size_t(1) << 20;
-    while (done < toRead) {
-        const ssize_t n = ::pread(m_fd, m_rows.data() + done, std::min(kChunk, toRead - done), off_t(dataStart + done));
+    while (done < bytes) {
+        const ssize_t n = ::pread(m_fd, m_rows.data() + done, std::min(kChunk, bytes - done), off_t(dataStart + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             throw Error(QStringLiteral("A(z) %1 tábla nem olvasható: %2").arg(m_path, osError()));
         done += size_t(n);
     }
-    if (toRead < rows * recLen) {
-        std::fill(m_rows.begin() + long(toRead), m_rows.end(), ' ');
-        // The padded tail of a partial row must not carry the end-of-file byte.
-        std::replace(m_rows.begin() + long(toRead - (toRead % recLen)), m_rows.end(), kEof, ' ');
-    }
-    if (rows > m_header.recordCount && rows == fullRows) {
+    if (rows > m_header.recordCount) {
         size_t keep = m_header.recordCount;
         while (keep < rows && (m_rows[keep * recLen] == ' ' || m_rows[keep * recLen] == '*'))
             ++keep;
@@ -303,6 +322,11 @@ void Table::writeField(char* out, const FieldDef& f, const QVariant& value) cons
     } catch (const Error& e) {
         throw Error(QStringLiteral("%1 (%2)").arg(e.message(), m_path));
     }
+}
+
+void Table::refuseWrites(const QString& reason) {
+    if (m_readOnlyReason.isEmpty())
+        m_readOnlyReason = reason;
 }
 
 void Table::requireWritable() const {
@@ -637,7 +661,12 @@ void Table::addTags(const std::vector<TagInfo>& defs) {
             throw Error(QStringLiteral("Hibás indexnév a(z) %1 táblán: „%2”").arg(m_path, def.name));
         Tag tag;
         tag.name = upper;
-        tag.expression = std::make_unique<KeyExpression>(def.expression, schema());
+        try {
+            tag.expression = std::make_unique<KeyExpression>(def.expression, schema());
+        } catch (const Error& e) {
+            throw Error(
+                QStringLiteral("A(z) %1 tábla %2 indexe nem készíthető el: %3").arg(m_path, upper, e.message()));
+        }
         tag.index = std::make_unique<OrderedIndex>(tag.expression->sortKeyLength());
         computeKeys(*this, *tag.expression, *tag.index);
         tag.index->build(recordCount());
@@ -901,6 +930,7 @@ void Table::markTagsDirty() {
 }
 
 void Table::writeMdx() {
+    requireWritable();
     if (m_tags.empty())
         return;
     std::vector<mdx::TagData> data;

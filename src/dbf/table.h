@@ -157,10 +157,15 @@ public:
     // Mutation counter: changes whenever rows or order change (for callers that cache positions).
     uint64_t version() const { return m_version; }
 
-    // A table whose header disagrees with its field descriptors (or whose rollback could not be written)
-    // is read only: every write is refused with an error naming the file.
+    // A table whose header disagrees with its field descriptors or with the file's size (a count above
+    // the whole rows, a partial last row), or whose rollback could not be written, is read only: every
+    // write (its index file included) is refused with an error naming the file. The rows that are whole
+    // can still be read.
     bool readOnly() const { return !m_readOnlyReason.isEmpty(); }
     const QString& readOnlyReason() const { return m_readOnlyReason; }
+    // Makes the table read only for the rest of its open (a caller found it is not the table it should
+    // be); a reason already given stays.
+    void refuseWrites(const QString& reason);
 
 private:
     friend class Transaction;

@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "support/dbfbytes.h"
 
 #include "app/widgettest.h"
 
@@ -290,6 +291,44 @@ TEST_F(BackupTest, RefusedSourcesChangeNothing) {
          true,
          QStringLiteral("Sérült a ") + mentShown +
              QStringLiteral(" könyvtárban LAPB.DBF !!\rNem lehet az adatokat visszatölteni!")},
+        {"header length that lies",
+         [&] {
+             testsupport::damageTable(QDir(ment).filePath(QStringLiteral("Lap.dbf")),
+                                      testsupport::Damage::HeaderLengthLies);
+         },
+         true,
+         QStringLiteral("Sérült a ") + mentShown +
+             QStringLiteral(" könyvtárban LAP.DBF !!\rNem lehet az adatokat visszatölteni!")},
+        {"count above the rows",
+         [&] {
+             testsupport::damageTable(QDir(ment).filePath(QStringLiteral("Lapb.dbf")),
+                                      testsupport::Damage::CountAboveTheRows);
+         },
+         true,
+         QStringLiteral("Sérült a ") + mentShown +
+             QStringLiteral(" könyvtárban LAPB.DBF !!\rNem lehet az adatokat visszatölteni!")},
+        {"cut inside a row",
+         [&] {
+             testsupport::damageTable(QDir(ment).filePath(QStringLiteral("Elrend.dbf")),
+                                      testsupport::Damage::CutInsideARow);
+         },
+         true,
+         QStringLiteral("Sérült a ") + mentShown +
+             QStringLiteral(" könyvtárban ELREND.DBF !!\rNem lehet az adatokat visszatölteni!")},
+        // arj lists an entry's comment right below its name: the listing is refused whole, before unpacking.
+        {"archive with a commented entry",
+         [&] {
+             archiveOf(backup::tableFiles(), {});
+             const QString comment = h.path(QStringLiteral("megjegyzes.txt"));
+             backuptest::writeFile(comment, "megjegyzes\n");
+             QProcess arj;
+             arj.start(QStringLiteral("arj"),
+                       {QStringLiteral("c"), QDir(usb).filePath(QStringLiteral("Zaras.arj")), QStringLiteral("Lap.dbf"),
+                        QStringLiteral("-jz") + comment, QStringLiteral("-y")});
+             ASSERT_TRUE(arj.waitForFinished(60000));
+             ASSERT_EQ(arj.exitCode(), 0) << arj.readAll().toStdString();
+         },
+         false, QStringLiteral("Hiba a kicsomagolásban!")},
         // Named by the folder the clerk chose, not by the one the archive was unpacked into.
         {"archive without a table", [&] { archiveOf(fourteen, {}); }, false,
          QStringLiteral("Nincs a ") + QDir::toNativeSeparators(dirOf(usb)) +

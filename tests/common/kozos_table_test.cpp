@@ -22,7 +22,7 @@ TEST(KozosTable, KeresFindsExactRowsAndAnswersNoOnFailure) {
     EXPECT_FALSE(kozos::keres(QStringLiteral("NINCS"), QStringLiteral("x"), *t)); // engine failure: no
 }
 
-TEST(KozosTable, DbffejjavitZeroesTheIndexBytes) {
+TEST(KozosTable, DbffejjavitZeroesTheIndexFlagAndKeepsTheLanguageDriver) {
     testsupport::TempDir dir;
     {
         auto t =
@@ -32,8 +32,7 @@ TEST(KozosTable, DbffejjavitZeroesTheIndexBytes) {
     kozos::dbffejjavit(dir.file("Orvos.dbf"));
     const QByteArray b = testsupport::readFile(dir.file("Orvos.dbf"));
     EXPECT_EQ(b[28], 0);
-    EXPECT_EQ(b[29], 0);
-    EXPECT_EQ(dbf::tableLevel(dir.file("Orvos.dbf")), 3);
+    EXPECT_EQ(b[29], char(dbf::kLanguageDriverHun852));
 }
 
 } // namespace

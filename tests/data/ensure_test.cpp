@@ -1,5 +1,6 @@
 #include "common/messages.h"
 #include "data/catalogue.h"
+#include "data/damaged.h"
 #include "data/ensure.h"
 #include "dbf/durable.h"
 #include "dbf/header.h"
@@ -194,21 +195,28 @@ TEST_F(EnsureTest, UpgradeWritesTheNewFileFirstAndTouchesNothingOnFailure) {
     EXPECT_FALSE(QFile::exists(dir.file("Lap_new.dbf")));
 }
 
-TEST_F(EnsureTest, UnreadableOldLayoutStopsWithItsMessageAndKeepsTheTable) {
+// A layout that lacks fields of the sheets table (the one before 2005.02 has no financing code and visit
+// groups instead of visit rows) cannot be upgraded: it is recognised by its fields before any upgrade or
+// tag is tried, named by the start-up's damage message and left byte for byte as it was.
+TEST_F(EnsureTest, UnreadableOldLayoutIsNamedAndKeptAsItWas) {
     RawDbf older;
-    // The layout before 2005.02: no financing code, visit groups instead of visit rows.
     older.fields = {{"IDOSZAK", 'C', 7}, {"SORSZ", 'C', 5}, {"RESZ", 'C', 1},
                     {"TAJ", 'C', 9},     {"TEV1", 'C', 2},  {"VIZ1", 'N', 2}};
     older.rows = {"2004.0100001 1111111100102"};
     testsupport::writeFile(dir.file("Lap.dbf"), older.bytes());
     const QByteArray before = testsupport::readFile(dir.file("Lap.dbf"));
-    EXPECT_FALSE(ensure::Crtlapuj(*db));
-    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Hiba az állomány készítésében! (lap_update)")});
+    const std::vector<damaged::Finding> findings = damaged::survey(*db);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].fileName, QStringLiteral("Lap.dbf"));
+    EXPECT_TRUE(findings[0].reason.startsWith(
+        QStringLiteral("nem az ápolási lapok táblája: hiányzik belőle a(z) INTKOD, FINKOD")))
+        << findings[0].reason.toStdString();
+    EXPECT_TRUE(ensure::Crtlapuj(*db));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_FALSE(ensure::tagsIfMissing(*db, QStringLiteral("LAP"), true));
     db.reset();
-    // Only the index flags the tags set may differ; rows and layout are untouched.
-    EXPECT_EQ(testsupport::readFile(dir.file("Lap.dbf")).mid(32 + 32 * 6), before.mid(32 + 32 * 6));
-    auto t = dbf::Table::open(dir.file("Lap.dbf"));
-    EXPECT_EQ(t->recordCount(), 1u);
+    EXPECT_EQ(testsupport::readFile(dir.file("Lap.dbf")), before);
+    EXPECT_FALSE(QFile::exists(dir.file("Lap.mdx")));
 }
 
 TEST_F(EnsureTest, DoctorCodesWidenAndEmptyCodesGo) {

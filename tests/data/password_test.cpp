@@ -2,6 +2,7 @@
 #include "data/password.h"
 #include "dbf/table.h"
 #include "sql/database.h"
+#include "support/bytes.h"
 #include "support/printing.h"
 #include "support/tempdir.h"
 
@@ -152,6 +153,56 @@ TEST_F(SysTest, DataDirectoryThatCannotHoldTheTableShowsBothMessages) {
     EXPECT_EQ(messages.messages(),
               (std::vector<ui::Message>{{ui::Kind::Plain, QStringLiteral("Hiba a lefutásban")},
                                         {ui::Kind::Plain, QStringLiteral("Hiba a készítésben!!!")}}));
+}
+
+// A damaged sys.dbf is reported as damaged, never as a wrong password, and nothing is written into it.
+TEST_F(SysTest, DamagedTableIsNoAnswerAboutThePassword) {
+    ASSERT_EQ(password::check(restart(), QStringLiteral("Titok"), false), Result::Stored);
+    db.reset();
+    const QString path = dir.file("sys.dbf");
+    const QByteArray sound = testsupport::readFile(path);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* says;
+    } cases[] = {
+        {"header length 8 too large",
+         [&] {
+             QByteArray b = sound;
+             b[8] = char(uchar(b[8]) + 8);
+             return b;
+         }(),
+         "fejléc hossza"},
+        {"cut inside its row", sound.chopped(20), "rekordja van"},
+        {"another table's layout", QByteArray(), "P_W"},
+        {"empty file", QByteArray(), "sys.dbf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        if (QByteArray(c.what) == "another table's layout") {
+            QFile::remove(path);
+            dbf::Table::create(path, {{QStringLiteral("NEV"), dbf::FieldType::Character, 40}});
+        } else {
+            testsupport::writeFile(path, c.bytes);
+        }
+        const QByteArray before = testsupport::readFile(path);
+        db = std::make_unique<sql::Database>(dir.path());
+        dbf::Table* sys = password::openSys(*db);
+        QString shown;
+        if (sys) {
+            EXPECT_EQ(password::check(*sys, QStringLiteral("Titok"), false), Result::Damaged);
+            EXPECT_EQ(password::check(*sys, QStringLiteral("más"), true), Result::Damaged);
+            shown = password::damagedMessage(QStringLiteral("sys.dbf"), password::damage(*sys));
+        } else {
+            ASSERT_EQ(messages.texts().size(), 1);
+            shown = messages.texts()[0];
+        }
+        EXPECT_TRUE(shown.contains(QStringLiteral("sys.dbf sérült"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.says))) << shown.toStdString();
+        db.reset();
+        EXPECT_EQ(testsupport::readFile(path), before);
+    }
 }
 
 } // namespace

@@ -1,15 +1,24 @@
 #include "dbf/error.h"
+#include "dbf/journal.h"
 #include "dbf/table.h"
 #include "support/bytes.h"
 #include "support/dbfbytes.h"
 #include "support/tempdir.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using dbf::Table;
 
 namespace {
+
+QByteArray withCount(QByteArray bytes, int count) {
+    bytes[4] = char(count);
+    return bytes;
+}
 
 QByteArray withLengths(QByteArray bytes, int headerLength, int recordLength) {
     if (headerLength > 0) {
@@ -28,7 +37,8 @@ TEST(DamagedHeader, LengthsThatDisagreeWithTheDescriptorsMakeTheTableReadOnly) {
     raw.fields = {{"NEV", 'C', 8}, {"KOD", 'C', 4}, {"DB", 'N', 3}};
     raw.rows = {"Kiss    AB01  1", "Nagy    AB02  2"};
     const QByteArray good = raw.bytes(); // header 129, record 16
-    testsupport::RawDbf padded = raw;
+    testsupport::RawDbf padded = raw;    // Visual FoxPro's backlink area after the terminator
+    padded.version = 0x30;
     padded.headerPadding = 263;
     const struct {
         const char* what;
@@ -41,6 +51,12 @@ TEST(DamagedHeader, LengthsThatDisagreeWithTheDescriptorsMakeTheTableReadOnly) {
         {"header length one short of the terminator", withLengths(good, 128, 0), false},
         {"record length above the fields", withLengths(good, 0, 20), false},
         {"record length below the fields", withLengths(good, 0, 12), false},
+        {"header length 8 too large", withLengths(good, 129 + 8, 0), false},
+        {"header length 37 too large", withLengths(good, 129 + 37, 0), false},
+        {"header length past the end of the file", withLengths(good, 65535, 0), false},
+        {"count above the rows in the file", withCount(good, 3), false},
+        {"a partial row after the last whole one", good.chopped(1) + QByteArray(" Kiss") + '\x1A', false},
+        {"no terminator after the descriptors", withLengths(good.left(128) + good.mid(129), 128, 0), false},
     };
     const std::vector<std::pair<const char*, std::function<void(Table&)>>> writes = {
         {"post", [](Table& t) { t.appendRow({QStringLiteral("NEW")}); }},
@@ -66,8 +82,11 @@ TEST(DamagedHeader, LengthsThatDisagreeWithTheDescriptorsMakeTheTableReadOnly) {
         for (const auto& [name, write] : writes) {
             SCOPED_TRACE(std::string(c.what) + ", " + name);
             testsupport::writeFile(path, c.bytes);
+            QFile::remove(dir.file("Rossz.mdx"));
             auto t = Table::open(path);
-            EXPECT_EQ(t->readOnly(), !c.writable);
+            EXPECT_EQ(t->readOnly(), !c.writable) << t->readOnlyReason().toStdString();
+            for (uint32_t r = 1; r <= t->recordCount(); ++r)
+                t->record(r).text(0); // whatever it reads, it reads inside its rows
             if (c.writable) {
                 EXPECT_NO_THROW(write(*t));
                 continue;
@@ -80,7 +99,94 @@ TEST(DamagedHeader, LengthsThatDisagreeWithTheDescriptorsMakeTheTableReadOnly) {
             }
             t.reset();
             EXPECT_EQ(testsupport::readFile(path), c.bytes);
+            EXPECT_FALSE(QFileInfo::exists(dir.file("Rossz.mdx")));
         }
+    }
+}
+
+// A tag the table's fields cannot carry (a table of another layout) is refused in Hungarian, naming the file,
+// the tag and the expression.
+TEST(DamagedHeader, TagOnAFieldTheTableLacksNamesTheFile) {
+    testsupport::TempDir dir;
+    auto t = Table::create(dir.file("Beteg.dbf"), {{QStringLiteral("ORVOSKOD"), dbf::FieldType::Character, 6, 0}});
+    try {
+        t->addTag(QStringLiteral("Beteg1"), QStringLiteral("TAJ"));
+        ADD_FAILURE() << "tag added";
+    } catch (const dbf::Error& e) {
+        for (const QString& part : {dir.file("Beteg.dbf"), QStringLiteral("BETEG1"), QStringLiteral("„TAJ”"),
+                                    QStringLiteral("ismeretlen mező")})
+            EXPECT_TRUE(e.message().contains(part)) << e.what();
+    }
+}
+
+// The rows are held in memory: a file larger than the memory is refused with a message naming it, not
+// an abort. The file is sparse, so it takes no disk.
+TEST(DamagedHeader, TableLargerThanTheMemoryIsRefusedWithAMessage) {
+    testsupport::TempDir dir;
+    testsupport::RawDbf raw;
+    raw.fields = {{"NEV", 'C', 200}};
+    raw.declaredCount = 0;
+    const QString path = dir.file("Nagy.dbf");
+    testsupport::writeFile(path, raw.bytes());
+    const qint64 memory = qint64(::sysconf(_SC_PHYS_PAGES)) * qint64(::sysconf(_SC_PAGESIZE));
+    ASSERT_GT(memory, 0);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(memory + (qint64(1) << 30)));
+    }
+    try {
+        Table::open(path);
+        ADD_FAILURE() << "opened";
+    } catch (const dbf::Error& e) {
+        EXPECT_TRUE(e.message().contains(path)) << e.what();
+    }
+}
+
+// A journal is put back only when every record fits the table it names: its old length recorded, within
+// the file, and every before-image within that length. Otherwise nothing is written and it stays.
+TEST(DamagedJournal, RecordsThatDoNotFitTheirTableWriteNothing) {
+    const QByteArray table("0123456789NEWROWS");
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> records;
+    } cases[] = {
+        {"before-image past the old length",
+         [](std::string& d) {
+             dbf::journal::appendSize(d, QStringLiteral("T.dbf"), 10);
+             dbf::journal::appendRange(d, QStringLiteral("T.dbf"), 2, "ab");
+             dbf::journal::appendRange(d, QStringLiteral("T.dbf"), uint64_t(1) << 34, "x");
+         }},
+        {"before-image running over the old length",
+         [](std::string& d) {
+             dbf::journal::appendSize(d, QStringLiteral("T.dbf"), 10);
+             dbf::journal::appendRange(d, QStringLiteral("T.dbf"), 8, "abc");
+         }},
+        {"no old length", [](std::string& d) { dbf::journal::appendRange(d, QStringLiteral("T.dbf"), 2, "ab"); }},
+        {"old length past the file",
+         [](std::string& d) {
+             dbf::journal::appendSize(d, QStringLiteral("T.dbf"), uint64_t(1) << 34);
+             dbf::journal::appendRange(d, QStringLiteral("T.dbf"), 2, "ab");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        testsupport::writeFile(dir.file("T.dbf"), table);
+        std::string data;
+        c.records(data);
+        const QString journal = dir.file(QString::fromLatin1(dbf::journal::kFileName));
+        testsupport::writeFile(journal, QByteArray::fromStdString(data));
+        try {
+            dbf::recoverJournal(dir.path());
+            ADD_FAILURE() << "replayed";
+        } catch (const dbf::Error& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("sérült"))) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("T.dbf"))) << e.what();
+        }
+        EXPECT_EQ(testsupport::readFile(dir.file("T.dbf")), table);
+        EXPECT_EQ(QFileInfo(dir.file("T.dbf")).size(), table.size());
+        EXPECT_EQ(testsupport::readFile(journal), QByteArray::fromStdString(data));
     }
 }
 

@@ -264,30 +264,30 @@ TEST(KeyExpression, RejectsWhatItCannotIndex) {
         const char* expression;
         const char* message;
     } cases[] = {
-        {"", "empty"},
-        {"   ", "empty"},
-        {"Orvos", "unknown field \"Orvos\""},
-        {"Idoszak+nincs", "unknown field \"nincs\" at position 9"},
-        {"Idoszak+", "expected a field name or function at the end"},
-        {"nev nev", "expected '+' or the end at position 5"},
-        {"left(nev,3)", "unknown function \"left\""},
-        {"dtos(nev)", "dtos() needs a date field"},
-        {"dtoc(ssorszam)", "dtoc() needs a date field"},
-        {"str(nev)", "str() needs a numeric field"},
-        {"str(osszeg,0)", "out of range"},
-        {"str(osszeg,5,x)", "expected a whole number for str() decimals"},
-        {"str(osszeg,5", "expected ')' at the end"},
-        {"nev+ssorszam", "field \"SSORSZAM\" is numeric (use str())"},
-        {"kezd+nev", "field \"KEZD\" is a date (use dtos())"},
-        {"upper(osszeg)", "upper() needs character values"},
-        {"flag", "cannot be part of a key"},
-        {"megj", "cannot be part of a key"},
-        {"nev+nev+nev+nev+nev+nev", "at most 100"},
-        {"nev$", "unexpected character '$' at position 4"},
-        {"'x'+nev", "expected a field name or function at position 1"},
+        {"", "üres"},
+        {"   ", "üres"},
+        {"Orvos", "ismeretlen mező a(z) 1. helyen: \"Orvos\""},
+        {"Idoszak+nincs", "ismeretlen mező a(z) 9. helyen: \"nincs\""},
+        {"Idoszak+", "a kifejezés végén mezőnév vagy függvény hiányzik"},
+        {"nev nev", "a(z) 5. helyen '+' vagy a kifejezés vége kellene"},
+        {"left(nev,3)", "ismeretlen függvény a(z) 1. helyen: \"left\""},
+        {"dtos(nev)", "a(z) dtos() dátum mezőt vár"},
+        {"dtoc(ssorszam)", "a(z) dtoc() dátum mezőt vár"},
+        {"str(nev)", "az str() numerikus mezőt vár"},
+        {"str(osszeg,0)", "tartományban"},
+        {"str(osszeg,5,x)", "egész szám (az str() tizedesei) kellene"},
+        {"str(osszeg,5", "a kifejezés végén ')' hiányzik"},
+        {"nev+ssorszam", "a(z) \"SSORSZAM\" mező numerikus (használja ezt: str())"},
+        {"kezd+nev", "a(z) \"KEZD\" mező dátum (használja ezt: dtos())"},
+        {"upper(osszeg)", "upper() karakteres értékeket vár"},
+        {"flag", "nem lehet a kulcs része"},
+        {"megj", "nem lehet a kulcs része"},
+        {"nev+nev+nev+nev+nev+nev", "legfeljebb 100"},
+        {"nev$", "váratlan karakter a(z) 4. helyen: '$'"},
+        {"'x'+nev", "a(z) 1. helyen mezőnév vagy függvény kellene"},
         {"upper(upper(upper(upper(upper(upper(upper(upper(upper(upper(upper(upper(upper(upper(upper(upper(upper("
          "nev)))))))))))))))))",
-         "nested too deeply"},
+         "túl mélyen egymásba ágyazott"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expression);
@@ -295,8 +295,9 @@ TEST(KeyExpression, RejectsWhatItCannotIndex) {
             KeyExpression(QString::fromLatin1(c.expression), schema);
             ADD_FAILURE() << "accepted";
         } catch (const Error& e) {
-            EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.message))) << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(QStringLiteral("key expression \"%1\"").arg(c.expression)));
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();
+            EXPECT_TRUE(
+                e.message().contains(QStringLiteral("kulcskifejezés („%1”)").arg(QString::fromLatin1(c.expression))));
         }
     }
 }
@@ -443,33 +444,33 @@ TEST_F(FilterTest, RejectsMalformedFilters) {
         const char* message;
         std::vector<QVariant> params = {};
     } cases[] = {
-        {"idoszak>='1999.04", "unterminated literal starting at position 10"},
-        {"nincs='x'", "unknown field \"nincs\""},
-        {"idoszak>=", "expected a quoted literal or null at the end"},
-        {"idoszak 'x'", "expected a comparison operator at position 9"},
-        {"idoszak = nev", "expected a quoted literal or null at position 11"},
-        {"idoszak >= 1999", "expected a quoted literal or null"},
-        {"idoszak < null", "null can only be compared with = or <>"},
-        {"idoszak is 'x'", "expected null"},
-        {"(idoszak='x'", "expected ')' at the end"},
-        {"idoszak='x' and", "expected a field name at the end"},
-        {"idoszak='x' resz='A'", "expected and, or or the end at position 13"},
-        {"kezd>='2015.6.1'", "'2015.6.1' is not a date for field \"KEZD\""},
-        {"kezd>='20150231'", "is not a date"},
-        {"osszeg>'abc'", "'abc' is not a number for field \"OSSZEG\""},
-        {"megj='x'", "cannot be compared"},
-        {"idoszak ! 'x'", "unexpected character '!'"},
-        {"null = 'x'", "expected a field name at position 1"},
-        {"nev = 'O' 'Brien'", "expected and, or or the end at position 11"},
-        {"nev = 'O''", "unterminated literal starting at position 7"},
-        {"nev = :2", "parameter :2 at position 7 has no value (1 given)", {x}},
-        {"nev = ? and resz = ?", "parameter ? at position 20 has no value (1 given)", {x}},
-        {"nev = :0", "parameter :0 at position 7 has no value", {x}},
-        {"nev = ?", "parameter ? at position 7 has no value (0 given)"},
-        {"nev = 'x'", "parameter value 1 of 1 is not used", {x}},
-        {"nev : 'x'", "unexpected character ':'"},
-        {"osszeg = ?", "'x' is not a number for field \"OSSZEG\"", {x}},
-        {"kezd = ?", "'x' is not a date for field \"KEZD\"", {x}},
+        {"idoszak>='1999.04", "a(z) 10. helyen kezdődő szöveg nincs lezárva"},
+        {"nincs='x'", "ismeretlen mező a(z) 1. helyen: \"nincs\""},
+        {"idoszak>=", "a kifejezés végén idézőjeles érték vagy null hiányzik"},
+        {"idoszak 'x'", "a(z) 9. helyen összehasonlító jel kellene"},
+        {"idoszak = nev", "a(z) 11. helyen idézőjeles érték vagy null kellene"},
+        {"idoszak >= 1999", "idézőjeles érték vagy null kellene"},
+        {"idoszak < null", "a null csak = vagy <> jellel hasonlítható"},
+        {"idoszak is 'x'", "helyen null kellene"},
+        {"(idoszak='x'", "a kifejezés végén ')' hiányzik"},
+        {"idoszak='x' and", "a kifejezés végén mezőnév hiányzik"},
+        {"idoszak='x' resz='A'", "a(z) 13. helyen and, or vagy a feltétel vége kellene"},
+        {"kezd>='2015.6.1'", "'2015.6.1' nem dátum a(z) \"KEZD\" mezőhöz"},
+        {"kezd>='20150231'", "nem dátum"},
+        {"osszeg>'abc'", "'abc' nem szám a(z) \"OSSZEG\" mezőhöz"},
+        {"megj='x'", "nem hasonlítható össze"},
+        {"idoszak ! 'x'", "váratlan karakter a(z) 9. helyen: '!'"},
+        {"null = 'x'", "a(z) 1. helyen mezőnév kellene"},
+        {"nev = 'O' 'Brien'", "a(z) 11. helyen and, or vagy a feltétel vége kellene"},
+        {"nev = 'O''", "a(z) 7. helyen kezdődő szöveg nincs lezárva"},
+        {"nev = :2", "a(z) 7. helyen álló :2 paraméternek nincs értéke (1 érték van megadva)", {x}},
+        {"nev = ? and resz = ?", "a(z) 20. helyen álló ? paraméternek nincs értéke (1 érték van megadva)", {x}},
+        {"nev = :0", "a(z) 7. helyen álló :0 paraméternek nincs értéke", {x}},
+        {"nev = ?", "a(z) 7. helyen álló ? paraméternek nincs értéke (0 érték van megadva)"},
+        {"nev = 'x'", "a(z) 1 megadott értékből a(z) 1. nincs felhasználva", {x}},
+        {"nev : 'x'", "váratlan karakter a(z) 5. helyen: ':'"},
+        {"osszeg = ?", "'x' nem szám a(z) \"OSSZEG\" mezőhöz", {x}},
+        {"kezd = ?", "'x' nem dátum a(z) \"KEZD\" mezőhöz", {x}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filter);
@@ -477,7 +478,7 @@ TEST_F(FilterTest, RejectsMalformedFilters) {
             FilterExpression(QString::fromLatin1(c.filter), schema, false, c.params);
             ADD_FAILURE() << "accepted";
         } catch (const Error& e) {
-            EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.message))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();
         }
     }
     EXPECT_THROW(

@@ -1,3 +1,4 @@
+#include "dbf/durable.h"
 #include "dbf/error.h"
 #include "dbf/header.h"
 #include "dbf/table.h"
@@ -94,7 +95,7 @@ TEST(Header, TableLevelRule) {
         EXPECT_EQ(dbf::tableLevel(c.version, c.driver, c.mdx), c.level) << int(c.version);
 }
 
-TEST(Header, ClearIndexBytesZeroesOnlyBytes28And29) {
+TEST(Header, ClearIndexFlagZeroesOnlyByte28) {
     testsupport::TempDir dir;
     const QString path = dir.file("t.dbf");
     testsupport::RawDbf raw;
@@ -104,13 +105,15 @@ TEST(Header, ClearIndexBytesZeroesOnlyBytes28And29) {
     raw.rows = {"abc"};
     testsupport::writeFile(path, raw.bytes());
     EXPECT_EQ(dbf::tableLevel(path), 4);
-    dbf::clearIndexBytes(path);
+    const long long before = dbf::durable::faults::writes();
+    dbf::clearIndexFlag(path);
+    EXPECT_EQ(dbf::durable::faults::writes(), before + 1); // counted like every other write
     QByteArray expected = raw.bytes();
-    expected[28] = 0;
-    expected[29] = 0;
+    expected[28] = 0; // the language driver in byte 29 stays
     EXPECT_EQ(testsupport::readFile(path), expected);
-    EXPECT_EQ(dbf::tableLevel(path), 3);
-    EXPECT_THROW(dbf::clearIndexBytes(dir.file("missing.dbf")), dbf::Error);
+    dbf::clearIndexFlag(path);
+    EXPECT_EQ(dbf::durable::faults::writes(), before + 1); // already clear: nothing written
+    EXPECT_THROW(dbf::clearIndexFlag(dir.file("missing.dbf")), dbf::Error);
 }
 
 TEST(Header, HeaderOnlyFileWithGivenVersionAndDriver) {

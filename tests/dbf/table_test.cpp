@@ -353,7 +353,7 @@ TEST(TableForeignFiles, ReadsWhatIsThere) {
     }
 }
 
-TEST(TableForeignFiles, TruncatedFileKeepsEveryReadableRowAndAPostRepairsIt) {
+TEST(TableForeignFiles, TruncatedFileShowsItsWholeRowsAndTakesNoWrite) {
     testsupport::TempDir dir;
     testsupport::RawDbf r;
     r.fields = {{"A", 'C', 10}};
@@ -362,16 +362,14 @@ TEST(TableForeignFiles, TruncatedFileKeepsEveryReadableRowAndAPostRepairsIt) {
     bytes.chop(1 + 6); // lose the 0x1A and the end of the third row
     const QString path = dir.file("cut.dbf");
     testsupport::writeFile(path, bytes);
-    {
-        auto t = Table::open(path);
-        ASSERT_EQ(t->recordCount(), 3u);
-        t->last();
-        EXPECT_EQ(t->text(u"A"), QStringLiteral("thir"));
-        t->appendRow({QStringLiteral("fourth")});
-    }
     auto t = Table::open(path);
-    EXPECT_EQ(t->recordCount(), 4u);
-    EXPECT_EQ(testsupport::readFile(path).size(), 32 + 32 + 1 + 4 * 11 + 1);
+    EXPECT_TRUE(t->readOnly());
+    ASSERT_EQ(t->recordCount(), 2u);
+    t->last();
+    EXPECT_EQ(t->text(u"A"), QStringLiteral("second"));
+    EXPECT_THROW(t->appendRow({QStringLiteral("fourth")}), dbf::Error);
+    t.reset();
+    EXPECT_EQ(testsupport::readFile(path), bytes);
 }
 
 TEST(TableForeignFiles, GarbageGivesAClearError) {

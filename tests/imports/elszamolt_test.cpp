@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "support/dbfbytes.h"
 
 #include "common/clock.h"
 #include "dbf/durable.h"
@@ -182,6 +183,21 @@ INSTANTIATE_TEST_SUITE_P(
                     backuptest::writeFile(h.sourceFile("Mb"), QByteArray("not a table at all, just text"));
                 },
                 "nem olvasható"},
+        BadCase{"MbCutInsideARow",
+                [](AccountedSheets&, importtest::Home& h) {
+                    testsupport::damageTable(h.sourceFile("Mb"), testsupport::Damage::CutInsideARow);
+                },
+                "Hibás beolvasandó állomány!"},
+        BadCase{"MbCountAboveItsRows",
+                [](AccountedSheets&, importtest::Home& h) {
+                    testsupport::damageTable(h.sourceFile("Mb"), testsupport::Damage::CountAboveTheRows);
+                },
+                "rekordja van"},
+        BadCase{"MbHeaderLengthLies",
+                [](AccountedSheets&, importtest::Home& h) {
+                    testsupport::damageTable(h.sourceFile("Mb"), testsupport::Damage::HeaderLengthLies);
+                },
+                "fejléc hossza"},
         BadCase{"MbRowOfAnotherPeriod",
                 [](AccountedSheets& t, importtest::Home& h) {
                     t.mb.back()[2].second = QStringLiteral("201602");

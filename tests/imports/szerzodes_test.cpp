@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "support/dbfbytes.h"
 
 #include "dbf/table.h"
 #include "exchange/szerzodes.h"
@@ -96,6 +97,24 @@ TEST_F(Contracts, RefusedFilesChangeNothing) {
          "Nincs a megadott helyen szerződés állomány !!\rSzerződéses adatok betöltése megszakadt!!"},
         {"ContractWithoutFinkod", [](Contracts& t) { t.writeFund(true, false); }, "nincs FINKOD mező"},
         {"ContractWithoutRows", [](Contracts& t) { t.writeFund(true, true, false); }, "üres"},
+        {"ContractCutInsideARow",
+         [](Contracts& t) {
+             t.writeFund(true);
+             testsupport::damageTable(t.home.sourceFile(QStringLiteral("AS")), testsupport::Damage::CutInsideARow);
+         },
+         "Hibás beolvasandó állomány!"},
+        {"ContractCountAboveItsRows",
+         [](Contracts& t) {
+             t.writeFund(true);
+             testsupport::damageTable(t.home.sourceFile(QStringLiteral("AS")), testsupport::Damage::CountAboveTheRows);
+         },
+         "rekordja van"},
+        {"StaffHeaderLengthLies",
+         [](Contracts& t) {
+             t.writeFund(true);
+             testsupport::damageTable(t.home.sourceFile(QStringLiteral("Ad")), testsupport::Damage::HeaderLengthLies);
+         },
+         "fejléc hossza"},
         {"AreaNotATable",
          [](Contracts& t) {
              t.writeFund(false);

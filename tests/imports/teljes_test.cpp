@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "support/dbfbytes.h"
 
 #include "backup/archiver.h"
 #include "dbf/table.h"
@@ -6,8 +7,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -104,6 +107,20 @@ void renameEntry(const QString& archive, const QByteArray& from, const QByteArra
     FAIL() << "no entry " << from.constData();
 }
 
+// Gives an entry of an archive a comment, as arj does for an archive made elsewhere.
+void commentEntry(importtest::Home& home, const QString& archive, const QString& entry) {
+    const QString comment = home.path(QStringLiteral("megjegyzes.txt"));
+    backuptest::writeFile(comment, "megjegyzes\n../../x.dbf\n");
+    QProcess arj;
+    arj.start(QStringLiteral("arj"),
+              {QStringLiteral("c"), archive, entry, QStringLiteral("-jz") + comment, QStringLiteral("-y")});
+    ASSERT_TRUE(arj.waitForFinished(60000));
+    ASSERT_EQ(arj.exitCode(), 0) << arj.readAll().toStdString();
+    arj.start(QStringLiteral("arj"), {QStringLiteral("v"), archive});
+    ASSERT_TRUE(arj.waitForFinished(60000));
+    ASSERT_TRUE(arj.readAll().contains("megjegyzes")) << "no comment was set";
+}
+
 class FullDataset : public ::testing::Test {
 public:
     void SetUp() override {
@@ -148,6 +165,8 @@ public:
         QStringList files;
         if (!aa.empty() || writeEmptyAa) {
             importtest::writeTable(file("AA"), aaFields, aa);
+            if (aaDamage)
+                testsupport::damageTable(file("AA"), *aaDamage);
             files << file("AA");
         }
         importtest::writeTable(file("AB"), importtest::abFields(), ab);
@@ -177,6 +196,7 @@ public:
     std::vector<dbf::FieldDef> aaFields = importtest::aaFields();
     std::vector<Row> aa, ab, ac;
     bool writeEmptyAa = false;
+    std::optional<testsupport::Damage> aaDamage;
     const char* acPrefix = "AC";
 };
 
@@ -376,6 +396,31 @@ INSTANTIATE_TEST_SUITE_P(
                     t.pack();
                 },
                 "nincs TERPOT mező"},
+        BadCase{"SheetFileCutInsideARow",
+                [](FullDataset& t) {
+                    t.aaDamage = testsupport::Damage::CutInsideARow;
+                    t.pack();
+                },
+                "Hibás beolvasandó állomány!"},
+        BadCase{"SheetFileCountAboveItsRows",
+                [](FullDataset& t) {
+                    t.aaDamage = testsupport::Damage::CountAboveTheRows;
+                    t.pack();
+                },
+                "rekordja van"},
+        BadCase{"SheetFileHeaderLengthLies",
+                [](FullDataset& t) {
+                    t.aaDamage = testsupport::Damage::HeaderLengthLies;
+                    t.pack();
+                },
+                "fejléc hossza"},
+        BadCase{"CommentedEntry",
+                [](FullDataset& t) {
+                    t.pack();
+                    commentEntry(t.home, t.home.sourceFile(QStringLiteral("Telj"), QStringLiteral(".arj")),
+                                 QStringLiteral("AB") + t.home.intkod + QStringLiteral(".DBF"));
+                },
+                "Hiba a kicsomagolásban!"},
         BadCase{"VisitOfNoPeriod",
                 [](FullDataset& t) {
                     t.ab.push_back(with(t.ab.front(), "IDOSZAK", QStringLiteral("2024AB")));

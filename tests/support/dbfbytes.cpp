@@ -1,5 +1,8 @@
 #include "dbfbytes.h"
 
+#include <QFile>
+#include <stdexcept>
+
 namespace testsupport {
 
 int RawDbf::recordLength() const {
@@ -46,6 +49,36 @@ QByteArray RawDbf::bytes() const {
     if (eofByte)
         out.append(char(0x1A));
     return out;
+}
+
+} // namespace testsupport
+
+namespace testsupport {
+
+void damageTable(const QString& path, Damage how) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        throw std::runtime_error("cannot open " + path.toStdString());
+    QByteArray bytes = f.readAll();
+    const int headerLength = uchar(bytes[8]) | uchar(bytes[9]) << 8;
+    const int recordLength = uchar(bytes[10]) | uchar(bytes[11]) << 8;
+    if (bytes.size() < headerLength + recordLength)
+        throw std::runtime_error("no row to damage in " + path.toStdString());
+    switch (how) {
+    case Damage::CutInsideARow:
+        bytes.chop(1 + recordLength / 2);
+        break;
+    case Damage::CountAboveTheRows:
+        bytes.chop(1 + recordLength);
+        break;
+    case Damage::HeaderLengthLies:
+        bytes[8] = char((headerLength + 8) & 0xFF);
+        bytes[9] = char((headerLength + 8) >> 8);
+        break;
+    }
+    f.resize(0);
+    f.seek(0);
+    f.write(bytes);
 }
 
 } // namespace testsupport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,17 @@ struct RawDbf {
     int recordLength() const;
     QByteArray bytes() const;
 };
+
+} // namespace testsupport
+
+namespace testsupport {
+
+// Ways a table file comes damaged (cut in transit, a header that lies), for the readers' refusal tests.
+enum class Damage {
+    CutInsideARow,     // the end-of-file byte and half of the last row gone, the count as it was
+    CountAboveTheRows, // the last row and the end-of-file byte gone, the count as it was
+    HeaderLengthLies,  // the header length 8 bytes too large
+};
+void damageTable(const QString& path, Damage how);
 
 } // namespace testsupport

@@ -1,0 +1,132 @@
+#include "damaged.h"
+
+#include "catalogue.h"
+#include "dbf/durable.h"
+#include "dbf/error.h"
+#include "dbf/files.h"
+#include "dbf/table.h"
+#include "sql/database.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace damaged {
+
+namespace {
+
+// What each table holds, for the message that a file holds another table.
+QString contents(const QString& table) {
+    static const std::pair<const char*, const char*> names[] = {
+        {"ZARAS", "a zárások"},        {"SYS", "a jelszó"},
+        {"BNOTORZS", "a BNO-kódok"},   {"ORVOS", "az orvosok"},
+        {"BETEG", "a betegek"},        {"PART", "az intézmény adatainak"},
+        {"SZERZ", "a szerződések"},    {"SZOLGSZ", "a szolgáltatást nyújtók"},
+        {"TELEPUL", "a települések"},  {"TERULET", "a területek"},
+        {"THELY", "a telephelyek"},    {"APOL", "az ápolók"},
+        {"MARADV", "a maradványok"},   {"LAP", "az ápolási lapok"},
+        {"ELREND", "az elrendelések"}, {"LAPB", "a vizitek"}};
+    for (const auto& [name, text] : names) {
+        if (table == QLatin1String(name))
+            return QString::fromUtf8(text);
+    }
+    return QStringLiteral("a(z) ") + table;
+}
+
+QString fileNameOf(sql::Database& db, const catalogue::TableDef& def) {
+    return QFileInfo(db.filePath(def.fileName)).fileName();
+}
+
+} // namespace
+
+QStringList requiredFields(const catalogue::TableDef& def) {
+    if (def.owned) {
+        QStringList out;
+        for (const dbf::FieldDef& f : def.fields) {
+            // Sheets of the layout before the doctor's type was recorded lack ORVTIP.
+            if (def.name == u"LAP" && f.name == u"ORVTIP")
+                continue;
+            out << f.name;
+        }
+        return out;
+    }
+    if (def.name == u"BNOTORZS")
+        return {QStringLiteral("KOD10"), QStringLiteral("NEV")};
+    if (def.name == u"PART")
+        return {QStringLiteral("INTKOD")};
+    if (def.name == u"SZERZ")
+        return {QStringLiteral("SZKEZD"), QStringLiteral("FINKOD")};
+    if (def.name == u"SZOLGSZ")
+        return {QStringLiteral("KEZD"), QStringLiteral("SSORSZAM"), QStringLiteral("NEV")};
+    if (def.name == u"TELEPUL")
+        return {QStringLiteral("KOZIGKOD"), QStringLiteral("HELYNEV")};
+    if (def.name == u"TERULET")
+        return {QStringLiteral("KOZIGKOD"), QStringLiteral("KEZD")};
+    if (def.name == u"THELY")
+        return {QStringLiteral("TSORSZAM"), QStringLiteral("KEZD")};
+    return {};
+}
+
+QString problem(sql::Database& db, const catalogue::TableDef& def) {
+    dbf::Table& t = db.table(def.name);
+    if (!t.readOnly()) {
+        QStringList missing;
+        for (const QString& field : requiredFields(def)) {
+            if (t.fieldIndex(field) < 0)
+                missing << field;
+        }
+        if (!missing.isEmpty())
+            t.refuseWrites(QStringLiteral("nem %1 táblája: hiányzik belőle a(z) %2 mező")
+                               .arg(contents(def.name), missing.join(QStringLiteral(", "))));
+    }
+    return t.readOnlyReason();
+}
+
+bool isDamaged(sql::Database& db, const QString& name) {
+    const catalogue::TableDef& def = catalogue::get(name);
+    if (!QFileInfo::exists(db.filePath(def.fileName)))
+        return false;
+    try {
+        return !problem(db, def).isEmpty();
+    } catch (const dbf::Error&) {
+        return true;
+    }
+}
+
+std::vector<Finding> survey(sql::Database& db) {
+    std::vector<Finding> out;
+    for (const catalogue::TableDef& def : catalogue::tables()) {
+        if (def.name == u"SYS" || !QFileInfo::exists(db.filePath(def.fileName)))
+            continue;
+        const QString file = fileNameOf(db, def);
+        try {
+            const QString reason = problem(db, def);
+            if (!reason.isEmpty())
+                out.push_back({file, reason});
+        } catch (const dbf::Error& e) {
+            out.push_back({file, e.message()});
+        }
+    }
+    return out;
+}
+
+QString message(const std::vector<Finding>& findings) {
+    QString text =
+        findings.size() == 1
+            ? QStringLiteral("Az alábbi tábla sérült, ezért a program csak olvasásra nyitotta meg:\r")
+            : QStringLiteral("Az alábbi táblák sérültek, ezért a program csak olvasásra nyitotta meg őket:\r");
+    for (const Finding& f : findings)
+        text += QStringLiteral("%1: %2\r").arg(f.fileName, f.reason);
+    text += QStringLiteral("Ami olvasható belőlük, az megtekinthető és nyomtatható, de nem módosítható.\r"
+                           "Töltse vissza az adatokat egy biztonsági mentésből (Visszatöltés)! "
+                           "Az Indexelés ezt nem javítja ki.");
+    return text;
+}
+
+void removeLeftovers(const QString& directory) {
+    for (const catalogue::TableDef& def : catalogue::tables()) {
+        const QString leftover = dbf::resolveCase(QDir(directory).filePath(def.fileName + QStringLiteral(".tmp")));
+        dbf::durable::remove(leftover);
+    }
+}
+
+} // namespace damaged

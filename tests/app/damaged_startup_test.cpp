@@ -1,0 +1,185 @@
+#include "app/fokep.h"
+#include "app/startup.h"
+#include "common/clock.h"
+#include "common/messages.h"
+#include "data/context.h"
+#include "data/period.h"
+#include "dbf/durable.h"
+#include "dbf/journal.h"
+#include "dbf/table.h"
+#include "sql/database.h"
+#include "support/bytes.h"
+#include "support/fundfiles.h"
+#include "support/tempdir.h"
+#include "widgettest.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+// A Data directory the start-up has settled (fund files, owned tables, tags, three unsent sheets of
+// 2024 without identifier type, citizenship and category), then damaged in one way and started again.
+class DamagedStartupTest : public ::testing::Test {
+protected:
+    testsupport::TempDir home;
+    ui::ScriptedMessenger messages;
+    ui::Installed<ui::Messenger> installed{messages};
+    appclock::FixedToday today{QDate(2024, 6, 15)};
+    Context ctx;
+    std::unique_ptr<sql::Database> db;
+    std::unique_ptr<Tfokep> window;
+
+    QString data() const { return QDir(home.path()).filePath(QStringLiteral("DATA")); }
+    QString file(const char* name) const { return QDir(data()).filePath(QString::fromLatin1(name)); }
+
+    startup::Result start() {
+        widgettest::application();
+        window.reset();
+        db = std::make_unique<sql::Database>(data());
+        ctx = Context{};
+        ctx.db = db.get();
+        ctx.gdir = home.path();
+        window = std::make_unique<Tfokep>(ctx);
+        startup::Hooks hooks{[](Context&) { return true; },
+                             [](Context& c) {
+                                 period::setCurrent(c, QStringLiteral("2024.05"), false);
+                                 return true;
+                             }};
+        return startup::run(*window, ctx, hooks);
+    }
+    void stop() {
+        window.reset();
+        db.reset();
+    }
+
+    // Every file of DATA by its hash.
+    std::map<QString, QByteArray> hashes() const {
+        std::map<QString, QByteArray> out;
+        for (const QString& name : QDir(data()).entryList(QDir::Files)) {
+            out[name] = QCryptographicHash::hash(testsupport::readFile(QDir(data()).filePath(name)),
+                                                 QCryptographicHash::Sha256);
+        }
+        return out;
+    }
+
+    void SetUp() override {
+        QDir().mkpath(data());
+        testsupport::writeFundFiles(data());
+        ASSERT_EQ(start(), startup::Result::Run);
+        dbf::Table& lap = db->table(QStringLiteral("LAP"));
+        for (const char* sorsz : {"00001", "00002", "00003"})
+            lap.insertRecord({QStringLiteral("2024.05"), QStringLiteral("9876"), QString(), QString::fromLatin1(sorsz),
+                              QStringLiteral("A"), QStringLiteral("111111110")});
+        stop();
+        ASSERT_EQ(start(), startup::Result::Run); // fills in the three blanks once
+        stop();
+        messages.clear();
+    }
+    void TearDown() override { stop(); }
+};
+
+void setHeaderLength(const QString& path, int length) {
+    QByteArray b = testsupport::readFile(path);
+    b[8] = char(length & 0xFF);
+    b[9] = char(length >> 8);
+    testsupport::writeFile(path, b);
+}
+
+int headerLength(const QString& path) {
+    const QByteArray b = testsupport::readFile(path);
+    return uchar(b[8]) | uchar(b[9]) << 8;
+}
+
+// Each damaged file: the start goes on to the main window, one message before anything else names the
+// file, what is wrong and what to do, and no file of DATA changes.
+TEST_F(DamagedStartupTest, DamagedTablesAreNamedOnceAndNothingIsWrittenToThem) {
+    const QString lap = file("Lap.dbf");
+    const struct {
+        const char* what;
+        const char* file;
+        std::function<void()> damage;
+        const char* says;
+    } cases[] = {
+        {"header length 8 too large", "Lap.dbf", [&] { setHeaderLength(lap, headerLength(lap) + 8); }, "fejléc hossza"},
+        {"header length 37 too large", "Lap.dbf", [&] { setHeaderLength(lap, headerLength(lap) + 37); },
+         "fejléc hossza"},
+        {"header length past the end", "Lap.dbf", [&] { setHeaderLength(lap, 65535); }, "fejléc hossza"},
+        {"header length 64 short", "Lap.dbf", [&] { setHeaderLength(lap, headerLength(lap) - 64); }, "fejléc hossza"},
+        {"cut inside the last row", "Lap.dbf",
+         [&] { testsupport::writeFile(lap, testsupport::readFile(lap).chopped(40)); }, "3 rekordja van"},
+        {"count above the rows", "Lap.dbf",
+         [&] {
+             QByteArray b = testsupport::readFile(lap);
+             b[4] = 9;
+             testsupport::writeFile(lap, b);
+         },
+         "9 rekordja van"},
+        {"empty file", "Lap.dbf", [&] { testsupport::writeFile(lap, QByteArray()); }, "Lap.dbf"},
+        {"the sheets' visits hold the orders' layout", "Lapb.dbf",
+         [&] { testsupport::writeFile(file("Lapb.dbf"), testsupport::readFile(file("Elrend.dbf"))); },
+         "nem a vizitek táblája"},
+        {"the patients hold the doctors' layout", "Beteg.dbf",
+         [&] { testsupport::writeFile(file("Beteg.dbf"), testsupport::readFile(file("Orvos.dbf"))); },
+         "nem a betegek táblája"},
+    };
+    const QMap<QString, QByteArray> pristine = [&] {
+        QMap<QString, QByteArray> m;
+        for (const QString& name : QDir(data()).entryList(QDir::Files))
+            m[name] = testsupport::readFile(QDir(data()).filePath(name));
+        return m;
+    }();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto it = pristine.begin(); it != pristine.end(); ++it)
+            testsupport::writeFile(QDir(data()).filePath(it.key()), it.value());
+        c.damage();
+        const auto before = hashes();
+        messages.clear();
+        EXPECT_EQ(start(), startup::Result::Run);
+        stop();
+        EXPECT_EQ(hashes(), before);
+        const QStringList texts = messages.texts();
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_TRUE(texts[0].contains(QString::fromLatin1(c.file))) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(QString::fromUtf8(c.says))) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(QStringLiteral("biztonsági mentésből"))) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(QStringLiteral("Indexelés"))) << texts[0].toStdString();
+        EXPECT_EQ(texts.size(), 1) << texts.join(u'|').toStdString();
+    }
+}
+
+// A journal record that does not fit its table is a damaged journal: the start ends with a message and
+// nothing is written back.
+TEST_F(DamagedStartupTest, JournalRecordPastTheOldLengthWritesNothing) {
+    std::string records;
+    const qint64 size = QFileInfo(file("Lap.dbf")).size();
+    dbf::journal::appendSize(records, QStringLiteral("Lap.dbf"), uint64_t(size));
+    dbf::journal::appendRange(records, QStringLiteral("Lap.dbf"), uint64_t(1) << 34, "x");
+    testsupport::writeFile(file("velmora.jnl"), QByteArray::fromStdString(records));
+    const auto before = hashes();
+    EXPECT_EQ(start(), startup::Result::Quit);
+    stop();
+    EXPECT_EQ(hashes(), before);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("napló sérült"))) << messages.texts()[0].toStdString();
+}
+
+// A pack killed before its rename leaves "X.dbf.tmp"; the next start removes it, counted like any write.
+TEST_F(DamagedStartupTest, LeftoverOfAPackIsRemoved) {
+    testsupport::writeFile(file("Lap.dbf.tmp"), testsupport::readFile(file("Lap.dbf")).left(100));
+    testsupport::writeFile(file("Sajat.dbf.tmp"), "not ours");
+    dbf::durable::faults::resetCount();
+    EXPECT_EQ(start(), startup::Result::Run);
+    EXPECT_EQ(dbf::durable::faults::writes(), 1);
+    EXPECT_FALSE(QFileInfo::exists(file("Lap.dbf.tmp")));
+    EXPECT_TRUE(QFileInfo::exists(file("Sajat.dbf.tmp")));
+    EXPECT_TRUE(messages.messages().empty()) << messages.texts().join(u'|').toStdString();
+}
+
+} // namespace
