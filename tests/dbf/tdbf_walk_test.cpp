@@ -76,8 +76,9 @@ protected:
 
 // Numeric (fractions, negatives, whole numbers) and character tags, with a single leaf (the fund's
 // contract table has five rows) and with branches, rows stored out of key order, duplicate keys and a
-// deleted row. Date tags are left out: TDbf compares date keys with its numeric (BCD) key comparison,
-// which does not order 8-byte Julian doubles, and cannot open a tag on one (docs/mdx-format.md).
+// deleted row. The file holds a date tag too, which TDbf must pass over when it opens the table, but it
+// is not walked: TDbf compares date keys with its numeric (BCD) key comparison, which does not order
+// 8-byte Julian doubles, and hangs selecting such a tag (docs/mdx-format.md).
 TEST_F(TdbfWalk, WalksNumericAndCharacterTagsInOurOrder) {
     for (const int rows : {5, 85, 700}) {
         SCOPED_TRACE(rows);
@@ -91,7 +92,8 @@ TEST_F(TdbfWalk, WalksNumericAndCharacterTagsInOurOrder) {
                 const double fee = double(int(random() % 2000000) - 1000000) / 100;
                 t->appendRow({QStringLiteral("Név %1").arg(uint32_t(random() % 1000)), date, fee, int(random() % 300)});
             }
-            t->addTags({{QStringLiteral("SZERZ2"), QStringLiteral("alapdij")},
+            t->addTags({{QStringLiteral("SZERZ1"), QStringLiteral("szkezd")},
+                        {QStringLiteral("SZERZ2"), QStringLiteral("alapdij")},
                         {QStringLiteral("SZERZ3"), QStringLiteral("db")},
                         {QStringLiteral("SZERZ4"), QStringLiteral("nev")}});
             t->first();
