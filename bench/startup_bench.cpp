@@ -2,9 +2,10 @@
 // from the Enter in the period dialog to the maximised main window shown and painted. Every start is a
 // program of its own, as the clerk's is: the benchmark runs itself again with "--start HOME", and that
 // child goes the way main() goes, with the real login and period dialogs typed into through their
-// widgets (offscreen), the main window shown maximised and its pending events (the second maximise
-// request, the repaint) handled. The child reports the time of every step; the parent reads every file
-// of the Data directory raw in the same run, the reference (what `cat` of the files costs).
+// widgets (offscreen, on a 1920 by 1080 screen), the main window shown maximised and its pending events
+// (the second maximise request, the repaint) handled. The child reports the time of every step; the
+// parent reads every file of the Data directory through in the same run, the reference (what `cat` of
+// the files costs).
 #include "app/conventions.h"
 #include "app/fokep.h"
 #include "app/messagebox.h"
@@ -213,12 +214,25 @@ struct Start {
 };
 
 QString self;
+QString platform = QStringLiteral("offscreen");
+
+// The clerk's screen, 1920 by 1080 (the offscreen platform's own is 800 by 600): the maximised window is
+// laid out and painted at the size the clerk sees.
+void useFullHdScreen(const QString& directory) {
+    const QString path = QDir(directory).filePath(QStringLiteral("screen.json"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(R"({"screens": [{"name": "Clerk", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})");
+    platform = QStringLiteral("offscreen:configfile=") + path;
+}
 
 QByteArray runSelf(const char* mode, const QString& home) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     p.setProcessEnvironment(env);
     p.start(self, {QString::fromLatin1(mode), home});
     if (!p.waitForFinished(120000) || p.exitCode() != 0)
@@ -313,6 +327,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     self = QCoreApplication::applicationFilePath();
+    QTemporaryDir screenDir;
+    useFullHdScreen(screenDir.path());
     benchmark::Initialize(&argc, argv);
 
     std::map<int, std::unique_ptr<Dataset>> datasets;
@@ -333,7 +349,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\nFrom the period's Enter to the maximised main window shown and painted, each start a program "
-                "of its own; the reference reads every file of DATA whole in the same run.\n");
+                "of its own; the reference reads every file of DATA through (as cat does) in the same run.\n");
     double first = 0;
     for (const auto& [y, d] : datasets) {
         const auto start = reporter.times(benchsetup::yearsName("Startup", y));
