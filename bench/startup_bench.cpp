@@ -1,151 +1,412 @@
-// Start-up on 20 years of a busy provider's data: from locking the Data directory to the main window
-// shown (offscreen), with the login and the period answered by the benchmark; the part from the period's
-// Enter to the main window; and the time spent opening the tables.
+// What the clerk waits for at start-up on a busy provider's years (5 and 20 by default, see data_sizes.h):
+// from the Enter in the period dialog to the maximised main window shown and painted. Every start is a
+// program of its own, as the clerk's is: the benchmark runs itself again with "--start HOME", and that
+// child goes the way main() goes, with the real login and period dialogs typed into through their
+// widgets (offscreen, on a 1920 by 1080 screen), the main window shown maximised and its pending events
+// (the second maximise request, the repaint) handled. The child reports the time of every step; the
+// parent reads every file of the Data directory through in the same run, the reference (what `cat` of
+// the files costs).
+#include "app/conventions.h"
 #include "app/fokep.h"
+#include "app/messagebox.h"
 #include "app/startup.h"
+#include "bench_setup.h"
 #include "common/clock.h"
 #include "common/messages.h"
-#include "data/catalogue.h"
 #include "data/context.h"
 #include "data/datalock.h"
-#include "data/password.h"
-#include "data/period.h"
+#include "data/ensure.h"
+#include "data_sizes.h"
 #include "demo/generator.h"
 #include "sql/database.h"
+#include "summary_reporter.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPixmap>
+#include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <benchmark/benchmark.h>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Fixture {
-    QTemporaryDir dir;
-    QString home;
-    demo::Summary summary;
-    Fixture() {
-        home = dir.path();
-        demo::Options o;
-        o.years = 20;
-        o.until = QStringLiteral("2024.05");
-        summary = demo::writeHome(home, o);
+constexpr auto kPeriod = "2024.05";
+
+double ms(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// ---------------------------------------------------------------- the child: one start
+
+// Answers the modal dialogs as the clerk does, by typing into them: the password, then the period; the
+// moment before the period's Enter is kept.
+class Clerk : public QObject {
+public:
+    Clock::time_point entered{};
+    bool answeredPeriod = false;
+    bool unexpected = false;
+
+    Clerk() {
+        connect(&m_timer, &QTimer::timeout, this, &Clerk::look);
+        m_timer.start(1);
     }
+    void stop() { m_timer.stop(); }
+
+private:
+    void look() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal == m_answered)
+            return;
+        if (modal->objectName() == QLatin1String("PasswordDlg")) {
+            m_answered = modal;
+            auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("Password"));
+            QTest::keyClicks(edit, QStringLiteral("demo"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else if (modal->objectName() == QLatin1String("Zarasbe")) {
+            m_answered = modal;
+            auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("ME1"));
+            QTest::keyClicks(edit, QString::fromLatin1(kPeriod).remove(QLatin1Char('.')));
+            answeredPeriod = true;
+            entered = Clock::now();
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            // A message the clerk would have to read: told, then closed, and the start does not count.
+            m_answered = modal;
+            std::fprintf(stderr, "unexpected window during the start: %s\n", qPrintable(modal->windowTitle()));
+            unexpected = true;
+            dialog->reject();
+        }
+    }
+
+    QTimer m_timer;
+    QPointer<QWidget> m_answered;
 };
 
-Fixture& fixture() {
-    static Fixture f;
-    return f;
-}
-
-QString dataDir() {
-    return QDir(fixture().home).filePath(QStringLiteral("DATA"));
-}
-
-struct Times {
-    double whole = 0;      // from the lock to the main window shown
-    double afterEnter = 0; // from the period's Enter to the main window shown
-};
-
-// One start of the program, the same path main() runs.
-Times startOnce() {
-    const auto t0 = Clock::now();
-    const auto lock = startup::lockDataDirectory(dataDir());
+// One start the way main() runs it; prints "step ms" lines, the milliseconds from the period's Enter.
+int startOnce(const QString& home) {
+    Clerk clerk; // from the first moment: a message box would otherwise wait for ever
+    const QString dataDirectory = QDir(home).filePath(QStringLiteral("DATA"));
+    const auto lock = startup::lockDataDirectory(dataDirectory);
     if (!lock)
-        std::fprintf(stderr, "the Data directory is locked\n");
-    sql::Database db(dataDir());
+        return 1;
+    sql::Database db(dataDirectory);
     Context ctx;
     ctx.db = &db;
-    ctx.gdir = fixture().home;
-    Tfokep window(ctx);
-    Clock::time_point entered = t0;
-    startup::Hooks hooks{[](Context& c) {
-                             dbf::Table* sys = password::openSys(*c.db);
-                             return sys &&
-                                    (password::check(*sys, QStringLiteral("demo"), false) != password::Result::Wrong);
-                         },
-                         [&entered](Context& c) {
-                             const bool ok = period::choose(c, QStringLiteral("2024.05")) != period::Choice::Invalid;
-                             entered = Clock::now();
-                             return ok;
-                         }};
-    if (startup::run(window, ctx, hooks) != startup::Result::Run)
-        std::fprintf(stderr, "start-up ended the program\n");
-    window.showMaximized();
-    if (!QTest::qWaitForWindowExposed(&window))
-        std::fprintf(stderr, "the main window was not shown\n");
-    const auto shown = Clock::now();
-    return {std::chrono::duration<double>(shown - t0).count(), std::chrono::duration<double>(shown - entered).count()};
-}
-
-// Opening every table of the catalogue with its tags rebuilt, as a start does.
-double openTablesOnce() {
-    const auto t0 = Clock::now();
-    sql::Database db(dataDir());
-    for (const auto& def : catalogue::tables()) {
-        if (QFile::exists(db.filePath(def.fileName)))
-            db.table(def.name);
+    ctx.gdir = home;
+    ctx.kadat = dataDirectory;
+    std::vector<std::pair<std::string, Clock::time_point>> steps;
+    {
+        Tfokep window(ctx);
+        startup::Hooks hooks = startup::dialogs(&window);
+        hooks.stepDone = [&steps](const char* step) { steps.emplace_back(step, Clock::now()); };
+        if (startup::run(window, ctx, hooks) == startup::Result::Quit || !clerk.answeredPeriod || clerk.unexpected) {
+            std::fprintf(stderr, "start-up ended the program\n");
+            return 1;
+        }
+        clerk.stop();
+        window.restoreGeometrySettings();
+        window.showMaximized();
+        if (!QTest::qWaitForWindowExposed(&window)) {
+            std::fprintf(stderr, "the main window was not shown\n");
+            return 1;
+        }
+        steps.emplace_back("shown", Clock::now());
+        // The second maximise request and the repaints it brings, as the event loop runs them first.
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        steps.emplace_back("painted", Clock::now());
+        // One whole paint of the maximised window, alone (not part of the start).
+        const auto g0 = Clock::now();
+        const QPixmap image = window.grab();
+        std::printf("one paint %.3f\n", ms(g0, Clock::now()));
+        if (image.isNull())
+            return 1;
+        Clock::time_point prev = clerk.entered;
+        for (const auto& [name, at] : steps) {
+            std::printf("step %s %.3f\n", name.c_str(), ms(prev, at));
+            prev = at;
+        }
+        std::printf("total %.3f\n", ms(clerk.entered, prev));
+        // The peak of this program's own memory (getrusage would count the parent's, inherited across the
+        // fork).
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("VmHWM:"))
+                    std::printf("peak %s\n", line.mid(6).trimmed().split(' ').first().constData());
+            }
+        }
+        rusage use{};
+        getrusage(RUSAGE_SELF, &use);
+        std::printf("faults %ld\n", use.ru_minflt);
+        std::fflush(stdout);
     }
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    db.closeAll();
+    return 0;
 }
 
-double lastStart = 0, lastOpen = 0;
+// The owned tables' step, table by table, in a program of its own: opening the table (with its tags), then
+// the rest of its check; prints "open NAME ms" and "check NAME ms".
+int ownedTablesOnce(const QString& home) {
+    sql::Database db(QDir(home).filePath(QStringLiteral("DATA")));
+    const struct {
+        const char* name;
+        bool (*check)(sql::Database&);
+    } tables[] = {{"APOL", ensure::Crtapol},     {"ORVOS", ensure::Crtorvos},   {"BETEG", ensure::Crtbeteg},
+                  {"MARADV", ensure::Crtmaradv}, {"ELREND", ensure::Crtelrend}, {"LAP", ensure::Crtlapuj},
+                  {"LAPB", ensure::Crtlapb}};
+    for (const auto& t : tables) {
+        const auto t0 = Clock::now();
+        db.table(QString::fromLatin1(t.name));
+        const auto t1 = Clock::now();
+        if (!t.check(db))
+            return 1;
+        std::printf("open %s %.3f\ncheck %s %.3f\n", t.name, ms(t0, t1), t.name, ms(t1, Clock::now()));
+    }
+    std::fflush(stdout);
+    db.closeAll();
+    return 0;
+}
 
-void BM_Startup(benchmark::State& state) {
-    fixture();
-    startOnce(); // the first start builds what is missing; later ones are the everyday case
+int child(int argc, char** argv, const QString& home, bool owned) {
+    // The offscreen platform's notes on what it cannot do would fill the table at every start.
+    static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (!text.startsWith(QLatin1String("This plugin does not support")))
+            previous(type, context, text);
+    });
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
+    ui::installWidgets();
+    conventions::install(app);
+    appclock::FixedToday today(QDate(2024, 6, 15));
+    return owned ? ownedTablesOnce(home) : startOnce(home);
+}
+
+// ---------------------------------------------------------------- the parent
+
+struct Start {
+    double total = 0;                    // ms from the period's Enter to the window painted
+    std::map<std::string, double> steps; // ms of each step
+    std::vector<std::string> order;
+    double paint = 0;
+    double peakMiB = 0; // the child's peak resident memory
+    double faults = 0;  // the child's minor page faults, the whole program
+};
+
+QString self;
+QString platform = QStringLiteral("offscreen");
+
+// The clerk's screen, 1920 by 1080 (the offscreen platform's own is 800 by 600): the maximised window is
+// laid out and painted at the size the clerk sees.
+void useFullHdScreen(const QString& directory) {
+    const QString path = QDir(directory).filePath(QStringLiteral("screen.json"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(R"({"screens": [{"name": "Clerk", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                "logicalDpiX": 96, "logicalDpiY": 96, "dpr": 1}]})");
+    platform = QStringLiteral("offscreen:configfile=") + path;
+}
+
+QByteArray runSelf(const char* mode, const QString& home) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    p.setProcessEnvironment(env);
+    p.start(self, {QString::fromLatin1(mode), home});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        throw std::runtime_error("the start-up child failed");
+    return p.readAllStandardOutput();
+}
+
+Start runChild(const QString& home) {
+    Start s;
+    for (const QByteArray& line : runSelf("--start", home).split('\n')) {
+        const QList<QByteArray> w = line.split(' ');
+        if (line.startsWith("step ") && w.size() >= 3) {
+            const std::string name = line.mid(5, line.lastIndexOf(' ') - 5).toStdString();
+            s.steps[name] = w.last().toDouble();
+            s.order.push_back(name);
+        } else if (line.startsWith("total "))
+            s.total = w.last().toDouble();
+        else if (line.startsWith("peak "))
+            s.peakMiB = w.last().toDouble() / 1024;
+        else if (line.startsWith("faults "))
+            s.faults = w.last().toDouble();
+        else if (line.startsWith("one paint "))
+            s.paint = w.last().toDouble();
+    }
+    if (s.total <= 0)
+        throw std::runtime_error("the start-up child reported nothing");
+    return s;
+}
+
+struct Dataset {
+    QTemporaryDir dir;
+    demo::Summary summary;
+    qint64 bytes = 0;
+    std::vector<Start> starts;
+    explicit Dataset(int years) {
+        demo::Options o;
+        o.years = years;
+        o.sheetsPerMonth = benchdata::sheetsPerMonth();
+        o.until = QString::fromLatin1(kPeriod);
+        summary = demo::writeHome(dir.path(), o);
+        QDirIterator it(dataDir(), QDir::Files);
+        while (it.hasNext()) {
+            it.next();
+            bytes += it.fileInfo().size();
+        }
+        runChild(dir.path()); // the first start builds what is missing; later ones are the everyday case
+    }
+    QString dataDir() const { return QDir(dir.path()).filePath(QStringLiteral("DATA")); }
+};
+
+// The reference: every file of the Data directory read through, as `cat` reads it (128 KiB at a time).
+qint64 readAll(const QString& dataDir) {
+    qint64 n = 0;
+    std::vector<char> buffer(128 * 1024);
+    QDirIterator it(dataDir, QDir::Files);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (qint64 got; (got = f.read(buffer.data(), qint64(buffer.size()))) > 0;)
+            n += got;
+    }
+    return n;
+}
+
+void BM_Startup(benchmark::State& state, Dataset* d) {
     for (auto _ : state) {
-        lastStart = startOnce().whole;
-        state.SetIterationTime(lastStart);
+        Start s = runChild(d->dir.path());
+        state.SetIterationTime(s.total / 1000);
+        d->starts.push_back(std::move(s));
     }
 }
-BENCHMARK(BM_Startup)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-void BM_OpenTables(benchmark::State& state) {
-    fixture();
-    for (auto _ : state) {
-        lastOpen = openTablesOnce();
-        state.SetIterationTime(lastOpen);
-    }
+void BM_ReadFiles(benchmark::State& state, Dataset* d) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readAll(d->dataDir()));
+    state.SetBytesProcessed(state.iterations() * d->bytes);
 }
-BENCHMARK(BM_OpenTables)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    appclock::FixedToday today(QDate(2024, 6, 15));
-    ui::ScriptedMessenger messages; // a start-up message would otherwise wait for a click
-    ui::Installed<ui::Messenger> installed(messages);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    // Medians over separate runs for the summary line.
-    std::vector<double> starts, enters, opens;
-    for (int i = 0; i < 5; ++i) {
-        const Times t = startOnce();
-        starts.push_back(t.whole);
-        enters.push_back(t.afterEnter);
-        opens.push_back(openTablesOnce());
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--start") == 0 || qstrcmp(argv[i], "--owned") == 0)
+            return child(argc, argv, QString::fromLocal8Bit(argv[i + 1]), qstrcmp(argv[i], "--owned") == 0);
     }
-    std::sort(starts.begin(), starts.end());
-    std::sort(enters.begin(), enters.end());
-    std::sort(opens.begin(), opens.end());
-    const double start = starts[2], enter = enters[2], open = opens[2];
-    std::printf("\n%d sheets, %d visit rows over %d periods\n", fixture().summary.sheets, fixture().summary.visits,
-                fixture().summary.periods);
-    std::printf("start-up to the main window (median of 5): %.0f ms\n", start * 1000);
-    std::printf("from the period's Enter to the main window (median of 5): %.0f ms (target < 1000 ms: %s)\n",
-                enter * 1000, enter < 1.0 ? "met" : "MISSED");
-    std::printf("opening the tables with their tags: %.0f ms, %.0f %% of the start-up\n", open * 1000,
-                100.0 * open / start);
-    if (!messages.messages().empty())
-        std::printf("messages during start-up: %s\n", qPrintable(messages.texts().join(QStringLiteral(" | "))));
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    self = QCoreApplication::applicationFilePath();
+    QTemporaryDir screenDir;
+    useFullHdScreen(screenDir.path());
+    benchmark::Initialize(&argc, argv);
+
+    std::map<int, std::unique_ptr<Dataset>> datasets;
+    for (const int y : benchdata::sizes()) {
+        datasets[y] = std::make_unique<Dataset>(y);
+        Dataset* d = datasets[y].get();
+        benchsetup::keepFastest(benchmark::RegisterBenchmark(benchsetup::yearsName("Startup", y).c_str(),
+                                                             [d](benchmark::State& st) { BM_Startup(st, d); })
+                                    ->UseManualTime()
+                                    ->Unit(benchmark::kMillisecond)
+                                    ->Iterations(1)
+                                    ->Repetitions(5)
+                                    ->ReportAggregatesOnly(true));
+        benchsetup::halfSeconds(benchmark::RegisterBenchmark(benchsetup::yearsName("ReadFiles", y).c_str(),
+                                                             [d](benchmark::State& st) { BM_ReadFiles(st, d); }));
+    }
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\nFrom the period's Enter to the maximised main window shown and painted, each start a program "
+                "of its own; the reference reads every file of DATA through (as cat does) in the same run.\n");
+    double first = 0;
+    for (const auto& [y, d] : datasets) {
+        const auto start = reporter.times(benchsetup::yearsName("Startup", y));
+        const auto read = reporter.times(benchsetup::yearsName("ReadFiles", y));
+        if (!start || !read)
+            continue;
+        std::printf("%d years: %d sheets, %d visit rows, %.1f MB of files\n", y, d->summary.sheets, d->summary.visits,
+                    d->bytes / 1e6);
+        std::printf("  start: %.0f ms fastest, %.0f ms median (target < 500 ms: %s); reading the files: %.1f ms; "
+                    "ratio %.1fx\n",
+                    start->min * 1000, start->median * 1000, start->min < 0.5 ? "met" : "MISSED", read->min * 1000,
+                    start->min / read->min);
+        if (!d->starts.empty()) {
+            std::printf("  where the time goes (median ms):");
+            for (const std::string& step : d->starts.front().order) {
+                std::vector<double> v;
+                for (const Start& s : d->starts)
+                    v.push_back(s.steps.count(step) ? s.steps.at(step) : 0);
+                std::printf(" %s %.1f;", step.c_str(), median(v));
+            }
+            std::vector<double> paints;
+            for (const Start& s : d->starts)
+                paints.push_back(s.paint);
+            std::vector<double> peaks, faults;
+            for (const Start& s : d->starts) {
+                peaks.push_back(s.peakMiB);
+                faults.push_back(s.faults);
+            }
+            std::printf(" (one whole paint alone %.1f)\n", median(paints));
+            std::printf("  peak memory of the program %.0f MiB (target at most the data + 40 MiB = %.0f MiB: %s); "
+                        "%.0f minor page faults\n",
+                        median(peaks), d->bytes / 1048576.0 + 40,
+                        median(peaks) <= d->bytes / 1048576.0 + 40 ? "met" : "MISSED", median(faults));
+        }
+        std::map<std::string, std::vector<double>> owned;
+        std::vector<std::string> ownedOrder;
+        for (int i = 0; i < 3; ++i) {
+            for (const QByteArray& line : runSelf("--owned", d->dir.path()).split('\n')) {
+                const QList<QByteArray> w = line.split(' ');
+                if (w.size() != 3)
+                    continue;
+                const std::string key = (w[0] + ' ' + w[1]).toStdString();
+                if (!owned.count(key))
+                    ownedOrder.push_back(key);
+                owned[key].push_back(w[2].toDouble());
+            }
+        }
+        std::printf("  the owned tables' step, table by table (median of 3 programs, ms):");
+        for (const std::string& key : ownedOrder)
+            std::printf(" %s %.1f;", key.c_str(), median(owned[key]));
+        std::printf("\n");
+        if (first == 0)
+            first = start->min;
+        else
+            std::printf("  %d years against %d: %.2fx (target within 1.5x: %s)\n", y, datasets.begin()->first,
+                        start->min / first, start->min / first <= 1.5 ? "met" : "MISSED");
+    }
     benchmark::Shutdown();
     return 0;
 }

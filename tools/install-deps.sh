@@ -12,6 +12,7 @@ packages=(
     arj poppler-utils python3 python3-dbfread
     libshp-dev
     clang libclang-rt-14-dev
+    fp-compiler fp-units-db
     xvfb xauth x11-apps imagemagick fonts-dejavu-core
     fonts-liberation2 fontconfig
     desktop-file-utils appstream x11-utils

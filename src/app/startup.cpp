@@ -25,7 +25,8 @@ namespace startup {
 
 Hooks dialogs(QWidget* parent) {
     return {[parent](Context& ctx) { return TPasswordDlg::login(ctx, parent) == TPasswordDlg::Outcome::Continue; },
-            [parent](Context& ctx) { return TZarasbe::atStartup(ctx, parent) == TZarasbe::Outcome::Continue; }};
+            [parent](Context& ctx) { return TZarasbe::atStartup(ctx, parent) == TZarasbe::Outcome::Continue; },
+            {}};
 }
 
 std::unique_ptr<DataLock> lockDataDirectory(const QString& dataDirectory) {
@@ -99,6 +100,10 @@ void figures(Context& ctx) {
 
 Result run(Tfokep& window, Context& ctx, const Hooks& hooks) {
     sql::Database& db = *ctx.db;
+    const auto done = [&hooks](const char* step) {
+        if (hooks.stepDone)
+            hooks.stepDone(step);
+    };
     try {
         // A transaction, a restore or a table swap cut short by a crash is finished or undone before anything reads.
         dbf::recoverJournal(db.directory());
@@ -122,15 +127,19 @@ Result run(Tfokep& window, Context& ctx, const Hooks& hooks) {
         ctx.idobe = false;
         if (!hooks.period(ctx))
             return Result::Quit;
+        done("period");
         window.setPeriodLabel(ctx.mIdoszak);
         if (!contract::Szerz_nyit(db, ctx))
             return Result::Quit;
+        done("contract");
         window.setStatus(1, ctx.providerLine);
         window.showVersionCaption();
         if (!ensure::ownedTables(db))
             return Result::Run;
+        done("owned tables");
         // Every table is held from here to the end of the run.
         tableset::openAll(db);
+        done("open all");
         try {
             workingDirectories(ctx, db.directory());
         } catch (const std::runtime_error& e) {
@@ -141,9 +150,12 @@ Result run(Tfokep& window, Context& ctx, const Hooks& hooks) {
         if (!damaged::isDamaged(db, QStringLiteral("ZARAS")) && !damaged::isDamaged(db, QStringLiteral("LAP")) &&
             !damaged::isDamaged(db, QStringLiteral("ELREND")))
             period::zarasell(db, appclock::today());
+        done("close records");
         if (!damaged::isDamaged(db, QStringLiteral("BETEG")))
             duplicatePatients(db);
+        done("duplicate patients");
         figures(ctx);
+        done("figures");
     } catch (const dbf::Error& e) {
         ui::error(e.message());
         return Result::Run;

@@ -7,6 +7,7 @@
 #include "dbf/error.h"
 #include "dbf/files.h"
 #include "dbf/header.h"
+#include "dbf/record.h"
 #include "sql/database.h"
 #include "tableswap.h"
 
@@ -17,7 +18,9 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <tuple>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace ensure {
 
@@ -166,42 +169,44 @@ bool cleanOrvos(sql::Database& db) {
 }
 
 // Sheets with more than one order row keep the sent ones; when none was sent, one unsent row stays.
+// One pass over the rows finds them: the rows' key fields as stored, blanks trimmed, as their texts
+// compare.
 bool cleanElrend(sql::Database& db) {
     if (damaged::isDamaged(db, QStringLiteral("ELREND")))
         return true;
     try {
-        struct Key {
-            QString idoszak, sorsz, resz;
-        };
-        std::vector<Key> keys;
-        {
-            sql::Query q(db, QStringLiteral("select idoszak,sorsz,resz, ' ' as elkuldve "
-                                            "from elrend a group by a.idoszak,a.sorsz,a.resz having count(*)>1 "
-                                            "order by a.idoszak,a.sorsz,a.resz"));
-            while (q.next())
-                keys.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
-        }
-        if (keys.empty())
-            return true;
         dbf::Table& t = db.table(QStringLiteral("ELREND"));
         const int fIdoszak = t.schema().require(u"IDOSZAK");
         const int fSorsz = t.schema().require(u"SORSZ");
         const int fResz = t.schema().require(u"RESZ");
         const int fSent = t.schema().require(u"ELKULDVE");
-        // One pass over the rows, grouped by key.
-        std::map<std::tuple<QString, QString, QString>, std::vector<uint32_t>> rows;
-        for (const Key& k : keys)
-            rows[{k.idoszak, k.sorsz, k.resz}];
+        const auto part = [&t](const dbf::RecordView& rec, int field) {
+            return dbf::codec::trimmed(rec.raw(field), t.schema().at(field).type);
+        };
+        // The first row of every key; the rows of every key that has more than one.
+        std::unordered_map<std::string, uint32_t> first;
+        first.reserve(t.recordCount());
+        std::map<std::string, std::vector<uint32_t>> repeated;
+        std::string key;
         for (uint32_t r = 1; r <= t.recordCount(); ++r) {
             const dbf::RecordView rec = t.record(r);
             if (rec.deleted())
                 continue;
-            const auto it = rows.find({rec.text(fIdoszak), rec.text(fSorsz), rec.text(fResz)});
-            if (it != rows.end())
-                it->second.push_back(r);
+            key.assign(part(rec, fIdoszak));
+            key.push_back('\0');
+            key.append(part(rec, fSorsz));
+            key.push_back('\0');
+            key.append(part(rec, fResz));
+            const auto [it, isNew] = first.try_emplace(key, r);
+            if (isNew)
+                continue;
+            std::vector<uint32_t>& rows = repeated[key];
+            if (rows.empty())
+                rows.push_back(it->second);
+            rows.push_back(r);
         }
         bool removed = false;
-        for (const auto& [key, recnos] : rows) {
+        for (const auto& [k, recnos] : repeated) {
             std::vector<uint32_t> unsent;
             for (const uint32_t r : recnos) {
                 if (kozos::ures(t.record(r).text(fSent)))

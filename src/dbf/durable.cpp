@@ -21,6 +21,7 @@ QString osError() {
 
 struct FaultState {
     long long count = 0;
+    long long syncs = 0;
     long long armedAt = 0; // 0: off
     faults::Mode mode = faults::Mode::Fail;
     FaultState() {
@@ -72,6 +73,7 @@ void truncate(int fd, off_t size, const QString& path) {
 }
 
 void sync(int fd, const QString& path) {
+    ++state().syncs;
     if (::fdatasync(fd) != 0 && errno != EINVAL)
         throw Error(QStringLiteral("Nem írható lemezre a(z) %1 állomány: %2").arg(path, osError()));
 }
@@ -130,8 +132,13 @@ long long writes() {
     return state().count;
 }
 
+long long syncs() {
+    return state().syncs;
+}
+
 void resetCount() {
     state().count = 0;
+    state().syncs = 0;
 }
 
 } // namespace faults

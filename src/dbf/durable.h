@@ -34,7 +34,8 @@ constexpr int kCrashExitCode = 86;
 void arm(long long atWrite, Mode mode);
 void disarm();
 long long writes(); // counted so far in this process
-void resetCount();
+long long syncs();  // calls of sync() so far: the data flushes a piece of work costs
+void resetCount();  // both counters
 } // namespace faults
 
 } // namespace dbf::durable

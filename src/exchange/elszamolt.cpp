@@ -12,6 +12,7 @@
 #include "dbf/error.h"
 #include "dbf/table.h"
 #include "dbf/transaction.h"
+#include "dbf/writebatch.h"
 #include "sql/database.h"
 
 #include <QCoreApplication>
@@ -228,10 +229,17 @@ void ElszmolsilapokbeolvassaRUKtl(Context& ctx, Host& host) {
         dbf::Table& lap = db.table(QStringLiteral("LAP"));
         dbf::Table& zaras = db.table(QStringLiteral("ZARAS"));
         dbf::Transaction tx({&lapb, &lap, &zaras});
-        setElido(lapb, fund.visits);
-        setPaymentStates(db, lap, ctx.mIdoszak);
-        if (fund.ruk)
-            setCloseRecord(zaras, *fund.ruk);
+        {
+            // Written at once at the end, so that the journal is flushed once, not once per visit row.
+            dbf::WriteBatch lapbBatch(lapb), lapBatch(lap), zarasBatch(zaras);
+            setElido(lapb, fund.visits);
+            setPaymentStates(db, lap, ctx.mIdoszak);
+            if (fund.ruk)
+                setCloseRecord(zaras, *fund.ruk);
+            lapbBatch.done();
+            lapBatch.done();
+            zarasBatch.done();
+        }
         tx.commit();
     } catch (const dbf::Error&) {
         ui::error(QStringLiteral("Hiba a lefutásban"));

@@ -65,7 +65,8 @@ protected:
                                      return false;
                                  period::setCurrent(c, periodAnswer, false);
                                  return true;
-                             }};
+                             },
+                             {}};
         return startup::run(*window, ctx, hooks);
     }
 

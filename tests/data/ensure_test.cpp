@@ -244,8 +244,8 @@ TEST_F(EnsureTest, DuplicateOrderRowsKeepTheSentOneOrOneUnsent) {
     // (period, serial, letter, sent)
     const char* rows[][4] = {{"2024.01", "00001", "", "2024.01"}, {"2024.01", "00001", "", ""},
                              {"2024.01", "00002", "A", ""},       {"2024.01", "00002", "A", ""},
-                             {"2024.01", "00003", "", ""},        {"2024.02", "00001", "", "YY"},
-                             {"2024.02", "00001", "", "2024.03"}};
+                             {"2024.01", "00003", "", ""},        {"2024.01", "00003", "B", ""},
+                             {"2024.02", "00001", "", "YY"},      {"2024.02", "00001", "", "2024.03"}};
     for (const auto& r : rows) {
         std::vector<QVariant> v(14);
         v[0] = QString::fromLatin1(r[0]);
@@ -262,8 +262,8 @@ TEST_F(EnsureTest, DuplicateOrderRowsKeepTheSentOneOrOneUnsent) {
     while (q.next())
         left << q.value(0).toString();
     EXPECT_EQ(left, (QStringList{QStringLiteral("2024.01/00001/2024.01"), QStringLiteral("2024.01/00002A/-"),
-                                 QStringLiteral("2024.01/00003/-"), QStringLiteral("2024.02/00001/2024.03"),
-                                 QStringLiteral("2024.02/00001/YY")}));
+                                 QStringLiteral("2024.01/00003/-"), QStringLiteral("2024.01/00003B/-"),
+                                 QStringLiteral("2024.02/00001/2024.03"), QStringLiteral("2024.02/00001/YY")}));
 }
 
 TEST_F(EnsureTest, SheetsFrom2016GetDefaultIdentifierCitizenshipAndCategory) {

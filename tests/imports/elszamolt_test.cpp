@@ -236,6 +236,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "Hiba a mentésben"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The visit rows, the sheets and the close record are written as one batch: the journal and the tables
+// are flushed a fixed number of times, however many visit rows the fund accounted (41 here): the four
+// copies of the fund's files, the journal once, and each of the three tables at the commit.
+TEST_F(AccountedSheets, FlushesTheDiskAFewTimesNotOncePerVisit) {
+    namespace faults = dbf::durable::faults;
+    writeFund();
+    home.choose();
+    faults::resetCount();
+    run();
+    ASSERT_EQ(home.messages.texts().last(), kDone);
+    EXPECT_LE(faults::syncs(), 8) << faults::syncs() << " flushes, " << faults::writes() << " writes";
+    EXPECT_LE(faults::writes(), 12) << faults::writes() << " writes";
+}
+
 // A failure at any write of the reading leaves the tables as they were; the next write count succeeds.
 TEST_F(AccountedSheets, AFailedWriteChangesNothing) {
     namespace faults = dbf::durable::faults;
@@ -257,7 +271,7 @@ TEST_F(AccountedSheets, AFailedWriteChangesNothing) {
         }
     }
     EXPECT_TRUE(finished);
-    EXPECT_GT(at, 20); // the copies, the journal and every changed row were each a point of failure
+    EXPECT_GT(at, 8); // the copies, the journal and every table written were each a point of failure
     EXPECT_EQ(state("90001"), kPaid);
 }
 
@@ -317,7 +331,7 @@ TEST_F(AccountedSheets, ACrashAtAnyWriteLeavesAllOrNothing) {
         }
     }
     ASSERT_TRUE(finished);
-    EXPECT_GT(at, 20);
+    EXPECT_GT(at, 8);
     EXPECT_NE(written(home), before);
     EXPECT_EQ(state("90001"), kPaid);
 }

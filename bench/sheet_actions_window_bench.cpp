@@ -1,0 +1,337 @@
+// What the clerk waits for in the sheets window on 20 generated years (250 sheets a month), driven through
+// the real widgets and keys offscreen, each beside the logic's own time in the same run:
+//   - "Mentés" on the modify form until the question shows, beside the checks alone;
+//   - "Igen" until the form is closed and the sheets window is refreshed on the saved sheet, beside the
+//     save (checks and writes) alone;
+//   - Del on a sheet, answered "Igen", until the window is refreshed, beside the delete alone;
+//   - the "Éves áttekintés" button until the year chart is open, beside its figures alone.
+// Targets: each under 100 ms and within 3 times the logic. The fastest of the repetitions is reported:
+// contention on a shared machine only ever adds time.
+//
+// VELMORA_BENCH_SHEETS sets the sheets of a month (default 250) and VELMORA_BENCH_YEARS the sizes; the
+// larger one is used. VELMORA_BENCH_REPEATS sets the repetitions (default 7).
+
+#include "common/clock.h"
+#include "common/messages.h"
+#include "data/context.h"
+#include "data/contract.h"
+#include "data/ensure.h"
+#include "data_sizes.h"
+#include "dbf/table.h"
+#include "demo/generator.h"
+#include "masterdata/gridframe.h"
+#include "masterdata/tablemodel.h"
+#include "reports/figures.h"
+#include "sheetlogic/lapadat.h"
+#include "sheetlogic/lapell.h"
+#include "sheetlogic/lapment.h"
+#include "sheetregister/evesattekintes.h"
+#include "sheetregister/lapkulcs.h"
+#include "sheetregister/torles.h"
+#include "sheetwindows/lapok.h"
+#include "sql/database.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const QString kPeriod = QStringLiteral("2025.06");
+
+double ms(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Answers every question with Igen and notes when the last one was asked; remembers the first error.
+class Timing final : public ui::Messenger {
+public:
+    void show(ui::Kind kind, const QString& text) override {
+        if (kind == ui::Kind::Error && firstError.isEmpty())
+            firstError = text;
+    }
+    bool confirm(const QString&) override {
+        asked = Clock::now();
+        ++questions;
+        return true;
+    }
+    Clock::time_point asked;
+    int questions = 0;
+    QString firstError;
+};
+
+QString firstValue(sql::Database& db, const char* statement) {
+    sql::Query q(db, QString::fromLatin1(statement));
+    if (!q.next())
+        throw std::runtime_error(std::string("no row: ") + statement);
+    return q.value(0).toString();
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<sql::Database> db;
+    Context ctx;
+    demo::Summary summary;
+    QString nurse, bno, kozigkod;
+    int nextSerial = 90000;
+    uint32_t nextPatient = 80000000;
+    std::unique_ptr<Tlapok> window;
+
+    explicit Fixture(Timing& answers) {
+        demo::Options o;
+        o.years = benchdata::sizes().back();
+        o.sheetsPerMonth = benchdata::sheetsPerMonth();
+        o.until = kPeriod;
+        summary = demo::writeHome(dir.path(), o);
+        db = std::make_unique<sql::Database>(QDir(dir.path()).filePath(QStringLiteral("DATA")));
+        ensure::ownedTables(*db);
+        ctx.db = db.get();
+        if (!contract::Szerz_nyit(*db, ctx))
+            throw std::runtime_error("contract tables: " + answers.firstError.toStdString());
+        ctx.mIdoszak = kPeriod;
+        figures::ertad(ctx);
+        nurse = firstValue(*db, "select a.aptaj from apol a, szolgsz s where s.veg is null and "
+                                "substr('000000000'||s.taj,-9)=a.aptaj limit 1");
+        bno = firstValue(*db, "select kod10 from bnotorzs where kod10 not like 'Z%' limit 1");
+        kozigkod = firstValue(*db, "select kozigkod from telepul limit 1");
+        window = std::make_unique<Tlapok>(ctx, nullptr);
+        if (!window->beallit(laplista::Mod::Rogzites))
+            throw std::runtime_error("the recording mode did not open");
+        window->show();
+    }
+
+    // A new sheet of a new patient with 14 visits of one nurse, every field filled as the checks want it.
+    lapadat::Lap newSheet() {
+        lapadat::Lap lap = lapadat::ujLap(kPeriod, QString::number(nextSerial++), {});
+        lap.m_taj = demo::tajWithCheckDigit(nextPatient++);
+        lap.m_nev = QStringLiteral("Mérő Béla");
+        lap.bnem = 0;
+        lap.m_kozigkod = kozigkod;
+        lap.m_cim2 = QStringLiteral("Fő utca 1.");
+        lap.m_szido = QStringLiteral("1945.03.04");
+        lap.m_alapb = lap.m_fodiag = bno;
+        lap.m_eorv = QStringLiteral("99999");
+        lap.orv1 = QStringLiteral("Dr. Mérő");
+        lap.m_elrend = kPeriod + QStringLiteral(".01");
+        lap.m_szakvet = kPeriod + QStringLiteral(".01");
+        lap.m_elviz = QStringLiteral("14");
+        lap.m_gyak = QStringLiteral("naponta");
+        lap.m_elszam = QStringLiteral("1");
+        lap.Etev = QStringLiteral("1 2");
+        lap.CB2 = 0;
+        for (int day = 1; day <= 14; ++day) {
+            lap.nap(day).ellt = QStringLiteral("2");
+            lap.nap(day).tevk = QStringLiteral("1");
+            lap.nap(day).aptaj = nurse;
+        }
+        return lap;
+    }
+    lapadat::Lap saved() {
+        lapadat::Lap lap = newSheet();
+        if (lapment::ment(ctx, lap) != lapment::Eredmeny::Mentve)
+            throw std::runtime_error("save refused");
+        lap.mod = lapadat::Mod::Modosit;
+        return lap;
+    }
+
+    QTableView* grid() { return window->Lapkep1()->grid(); }
+    void activate() {
+        QApplication::setActiveWindow(window.get());
+        if (!QTest::qWaitForWindowActive(window.get()))
+            throw std::runtime_error("the sheets window did not become active");
+        grid()->setFocus();
+    }
+    // The grid's cursor on the sheet with this serial number (the list set up anew: the sheet was saved
+    // behind the window's back).
+    void gotoSheet(const QString& sorsz) {
+        window->beallit(laplista::Mod::Rogzites);
+        const QAbstractItemModel* m = grid()->model();
+        for (int r = m->rowCount() - 1; r >= 0; --r) {
+            if (m->index(r, 0).data().toString().trimmed() == sorsz) {
+                grid()->setCurrentIndex(m->index(r, 0));
+                return;
+            }
+        }
+        throw std::runtime_error("sheet not listed: " + sorsz.toStdString());
+    }
+};
+
+// Runs `drive` on the modal window the next exec() shows, and closes it if `drive` left it open.
+void onModal(std::function<void(QWidget*)> drive) {
+    QTimer::singleShot(0, qApp, [drive] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        drive(modal);
+        if (QApplication::activeModalWidget() == modal)
+            modal->close();
+    });
+}
+
+struct Figures {
+    std::vector<double> window, logic;
+    double min(const std::vector<double>& v) const { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+};
+
+int repeats() {
+    const char* env = std::getenv("VELMORA_BENCH_REPEATS");
+    return env ? std::max(1, std::atoi(env)) : 7;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Timing answers;
+    ui::Installed<ui::Messenger> installed(answers);
+    appclock::FixedToday today(QDate(2025, 6, 20));
+    std::unique_ptr<Fixture> owned;
+    try {
+        owned = std::make_unique<Fixture>(answers);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "preparing the data failed: %s (%s)\n", e.what(), answers.firstError.toUtf8().constData());
+        return 1;
+    }
+    Fixture& f = *owned;
+    std::printf("%d years (%s-%s): %d sheets, %d visit rows; %d sheets listed for %s\n", benchdata::sizes().back(),
+                f.summary.firstPeriod.toUtf8().constData(), f.summary.lastPeriod.toUtf8().constData(), f.summary.sheets,
+                f.summary.visits, f.window->Lapkep1()->model()->rowCount(), kPeriod.toUtf8().constData());
+
+    Figures formOpen, toQuestion, toRefreshed, deleted, chart, sums, grid, phaseSaved, phaseClosed, phaseRefreshed;
+    const int n = repeats();
+    try {
+        for (int i = 0; i < n; ++i) {
+            // The modify form on a recorded sheet: Enter, then "Mentés", then "Igen".
+            lapadat::Lap lap = f.saved();
+            QCoreApplication::processEvents();
+            f.activate();
+            f.gotoSheet(lap.usorsz);
+            Clock::time_point pressed, shown, clicked, finished, destroyed;
+            bool drove = false;
+            onModal([&](QWidget* form) {
+                shown = Clock::now();
+                auto* ment = form->findChild<QPushButton*>(QStringLiteral("ment"));
+                if (!ment)
+                    return;
+                drove = true;
+                QObject::connect(qobject_cast<QDialog*>(form), &QDialog::finished, [&] { finished = Clock::now(); });
+                QObject::connect(form, &QObject::destroyed, [&] { destroyed = Clock::now(); });
+                clicked = Clock::now();
+                QTest::mouseClick(ment, Qt::LeftButton);
+            });
+            const int asked = answers.questions;
+            pressed = Clock::now();
+            QTest::keyClick(f.grid(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            const Clock::time_point refreshed = Clock::now();
+            if (!drove || answers.questions != asked + 1)
+                throw std::runtime_error("the modify form did not save: " + answers.firstError.toStdString());
+            formOpen.window.push_back(ms(pressed, shown));
+            toQuestion.window.push_back(ms(clicked, answers.asked));
+            toRefreshed.window.push_back(ms(answers.asked, refreshed));
+            phaseSaved.window.push_back(ms(answers.asked, finished));
+            phaseClosed.window.push_back(ms(finished, destroyed));
+            phaseRefreshed.window.push_back(ms(destroyed, refreshed));
+            if (f.db->table(QStringLiteral("LAP")).text(u"SORSZ").trimmed() != lap.usorsz)
+                throw std::runtime_error("the window is not on the saved sheet");
+
+            // The same sheet through the logic alone: the checks, then the whole save.
+            Clock::time_point t0 = Clock::now();
+            if (!lapell::lapell(f.ctx, lap))
+                throw std::runtime_error("checks refused the sheet");
+            toQuestion.logic.push_back(ms(t0, Clock::now()));
+            t0 = Clock::now();
+            if (lapment::ment(f.ctx, lap) != lapment::Eredmeny::Mentve)
+                throw std::runtime_error("save refused");
+            toRefreshed.logic.push_back(ms(t0, Clock::now()));
+
+            // What the window's refresh repeats: the period's figures and the grid.
+            t0 = Clock::now();
+            if (!figures::eddigi(*f.db, kPeriod, figures::Mode::All) ||
+                !figures::eddigift(*f.db, kPeriod, figures::Mode::All, f.ctx.alapert))
+                throw std::runtime_error("the figures failed");
+            sums.logic.push_back(ms(t0, Clock::now()));
+            t0 = Clock::now();
+            f.window->Lapkep1()->refresh();
+            QCoreApplication::processEvents();
+            grid.logic.push_back(ms(t0, Clock::now()));
+
+            // Del on that sheet, answered "Igen", until the window is refreshed.
+            QCoreApplication::processEvents();
+            f.activate();
+            f.gotoSheet(lap.usorsz);
+            t0 = Clock::now();
+            QTest::keyClick(f.grid(), Qt::Key_Delete);
+            QCoreApplication::processEvents();
+            deleted.window.push_back(ms(t0, Clock::now()));
+            if (f.db->table(QStringLiteral("LAP")).locate(QStringLiteral("IDOSZAK;SORSZ"), {kPeriod, lap.usorsz}))
+                throw std::runtime_error("the sheet was not deleted: " + answers.firstError.toStdString());
+            // The delete alone, on another recorded sheet.
+            const lapadat::Lap other = f.saved();
+            t0 = Clock::now();
+            torles::torol(*f.db,
+                          LapKulcs{kPeriod, other.usorsz, other.uresz.isEmpty() ? QStringLiteral(" ") : other.uresz});
+            deleted.logic.push_back(ms(t0, Clock::now()));
+
+            // The year chart: the button until the chart's window runs, and its figures alone.
+            f.activate();
+            bool opened = false;
+            onModal([&](QWidget*) {
+                opened = true;
+                chart.window.push_back(ms(t0, Clock::now()));
+            });
+            t0 = Clock::now();
+            QTest::mouseClick(f.window->findChild<QPushButton*>(QStringLiteral("attekint")), Qt::LeftButton);
+            if (!opened)
+                throw std::runtime_error("the year chart did not open");
+            t0 = Clock::now();
+            if (!evesattekintes::ev(*f.db, kPeriod))
+                throw std::runtime_error("the year's figures failed");
+            chart.logic.push_back(ms(t0, Clock::now()));
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "failed: %s\n", e.what());
+        return 1;
+    }
+
+    std::printf("\nFastest of %d, milliseconds (target: the window under 100 and within 3x the logic)\n", n);
+    bool met = true;
+    const auto line = [&](const char* what, const Figures& fig, bool target) {
+        const double w = fig.min(fig.window), l = fig.min(fig.logic);
+        const bool ok = !target || (w < 100 && (l <= 0 || w <= 3 * l));
+        met &= ok;
+        if (l > 0)
+            std::printf("  %-44s window %7.1f   logic %7.1f   %4.1fx %s\n", what, w, l, w / l,
+                        target ? (ok ? "met" : "MISSED") : "");
+        else
+            std::printf("  %-44s window %7.1f\n", what, w);
+    };
+    line("Enter -> the modify form open", formOpen, false);
+    line("\"Mentés\" -> the question (logic: the checks)", toQuestion, true);
+    line("\"Igen\" -> the window refreshed (logic: save)", toRefreshed, true);
+    line("Del, \"Igen\" -> the window refreshed", deleted, true);
+    line("\"Éves áttekintés\" -> the year chart", chart, true);
+    std::printf("  \"Igen\" -> refreshed in parts: saved and the form closed %.1f, the form gone %.1f, the window "
+                "refreshed %.1f (of which the period's figures %.1f, the grid %.1f)\n",
+                phaseSaved.min(phaseSaved.window), phaseClosed.min(phaseClosed.window),
+                phaseRefreshed.min(phaseRefreshed.window), sums.min(sums.logic), grid.min(grid.logic));
+    std::printf("%s\n", met ? "all targets met" : "some targets MISSED");
+    f.window.reset();
+    return 0;
+}
