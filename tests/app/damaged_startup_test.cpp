@@ -50,7 +50,8 @@ protected:
                              [](Context& c) {
                                  period::setCurrent(c, QStringLiteral("2024.05"), false);
                                  return true;
-                             }};
+                             },
+                             {}};
         return startup::run(*window, ctx, hooks);
     }
     void stop() {
