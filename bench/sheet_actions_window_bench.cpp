@@ -11,6 +11,7 @@
 // VELMORA_BENCH_SHEETS sets the sheets of a month (default 250) and VELMORA_BENCH_YEARS the sizes; the
 // larger one is used. VELMORA_BENCH_REPEATS sets the repetitions (default 7).
 
+#include "bench_sheet.h"
 #include "common/clock.h"
 #include "common/messages.h"
 #include "data/context.h"
@@ -117,29 +118,7 @@ struct Fixture {
 
     // A new sheet of a new patient with 14 visits of one nurse, every field filled as the checks want it.
     lapadat::Lap newSheet() {
-        lapadat::Lap lap = lapadat::ujLap(kPeriod, QString::number(nextSerial++), {});
-        lap.m_taj = demo::tajWithCheckDigit(nextPatient++);
-        lap.m_nev = QStringLiteral("Mérő Béla");
-        lap.bnem = 0;
-        lap.m_kozigkod = kozigkod;
-        lap.m_cim2 = QStringLiteral("Fő utca 1.");
-        lap.m_szido = QStringLiteral("1945.03.04");
-        lap.m_alapb = lap.m_fodiag = bno;
-        lap.m_eorv = QStringLiteral("99999");
-        lap.orv1 = QStringLiteral("Dr. Mérő");
-        lap.m_elrend = kPeriod + QStringLiteral(".01");
-        lap.m_szakvet = kPeriod + QStringLiteral(".01");
-        lap.m_elviz = QStringLiteral("14");
-        lap.m_gyak = QStringLiteral("naponta");
-        lap.m_elszam = QStringLiteral("1");
-        lap.Etev = QStringLiteral("1 2");
-        lap.CB2 = 0;
-        for (int day = 1; day <= 14; ++day) {
-            lap.nap(day).ellt = QStringLiteral("2");
-            lap.nap(day).tevk = QStringLiteral("1");
-            lap.nap(day).aptaj = nurse;
-        }
-        return lap;
+        return benchsetup::fourteenVisits({kPeriod, nurse, bno, kozigkod}, nextSerial++, nextPatient++);
     }
     lapadat::Lap saved() {
         lapadat::Lap lap = newSheet();

@@ -7,6 +7,7 @@
 //
 // VELMORA_BENCH_SHEETS sets the sheets of a month (default 250) and VELMORA_BENCH_YEARS the two sizes.
 
+#include "bench_sheet.h"
 #include "common/clock.h"
 #include "common/messages.h"
 #include "data/context.h"
@@ -78,29 +79,7 @@ QString firstValue(sql::Database& db, const char* statement) {
 
 // A new sheet of a new patient with 14 visits of one nurse, every field filled as the checks want it.
 lapadat::Lap newSheet(Dataset& d) {
-    lapadat::Lap lap = lapadat::ujLap(kUntil, QString::number(d.nextSerial++), {});
-    lap.m_taj = demo::tajWithCheckDigit(d.nextPatient++);
-    lap.m_nev = QStringLiteral("Mérő Béla");
-    lap.bnem = 0;
-    lap.m_kozigkod = d.kozigkod;
-    lap.m_cim2 = QStringLiteral("Fő utca 1.");
-    lap.m_szido = QStringLiteral("1945.03.04");
-    lap.m_alapb = lap.m_fodiag = d.bno;
-    lap.m_eorv = QStringLiteral("99999");
-    lap.orv1 = QStringLiteral("Dr. Mérő");
-    lap.m_elrend = kUntil + QStringLiteral(".01");
-    lap.m_szakvet = kUntil + QStringLiteral(".01");
-    lap.m_elviz = QStringLiteral("14");
-    lap.m_gyak = QStringLiteral("naponta");
-    lap.m_elszam = QStringLiteral("1");
-    lap.Etev = QStringLiteral("1 2");
-    lap.CB2 = 0;
-    for (int day = 1; day <= 14; ++day) {
-        lap.nap(day).ellt = QStringLiteral("2");
-        lap.nap(day).tevk = QStringLiteral("1");
-        lap.nap(day).aptaj = d.nurse;
-    }
-    return lap;
+    return benchsetup::fourteenVisits({kUntil, d.nurse, d.bno, d.kozigkod}, d.nextSerial++, d.nextPatient++);
 }
 
 void save(Dataset& d, lapadat::Lap& lap) {
