@@ -2,6 +2,7 @@
 
 #include "catalogue.h"
 #include "contract.h"
+#include "damaged.h"
 #include "dbf/durable.h"
 #include "dbf/error.h"
 #include "dbf/files.h"
@@ -19,9 +20,6 @@ const char* const kCloseOrder[] = {"SZERZ", "SZOLGSZ",  "PART",   "TELEPUL", "TE
                                    "ORVOS", "BNOTORZS", "MARADV", "ZARAS",   "ELREND",  "LAP",   "LAPB"};
 const char* const kOpenOrder[] = {"LAP",  "LAPB",  "SZERZ", "SZOLGSZ",  "PART",   "TELEPUL", "TERULET", "THELY",
                                   "APOL", "BETEG", "ORVOS", "BNOTORZS", "MARADV", "ZARAS",   "ELREND"};
-const char* const kIndexFiles[] = {"Apol.mdx",    "Beteg.mdx", "Orvos.mdx",   "BNOtorzs.mdx", "Szerz.mdx",
-                                   "Szolgsz.mdx", "Thely.mdx", "Terulet.mdx", "Telepul.mdx",  "Maradv.mdx",
-                                   "Zaras.mdx",   "Lap.mdx",   "Lapb.mdx",    "Elrend.mdx"};
 const char* const kIndexOrder[] = {"BNOTORZS", "BETEG",   "APOL",  "ORVOS", "MARADV", "SZERZ", "SZOLGSZ",
                                    "TELEPUL",  "TERULET", "THELY", "ZARAS", "LAP",    "LAPB",  "ELREND"};
 
@@ -33,11 +31,19 @@ void mindzar(sql::Database& db) {
 }
 
 void indtorol(sql::Database& db) {
-    for (const char* file : kIndexFiles) {
+    for (const char* name : kIndexOrder) {
+        const QString table = QString::fromLatin1(name);
+        // A damaged table keeps its index file as it is, like every other byte of it: only a restore mends it.
+        // The check opens the table; it is closed again so that the rebuild reads it afresh.
+        const bool damaged = damaged::isDamaged(db, table);
+        db.close(table);
+        if (damaged)
+            continue;
         // Counted and flushed like every write. A file that stays is used at the next open only when its
         // stamp matches the rows.
+        const QString dbfName = catalogue::get(table).fileName;
         try {
-            dbf::durable::remove(db.filePath(QString::fromLatin1(file)));
+            dbf::durable::remove(db.filePath(dbfName.left(dbfName.size() - 4) + QStringLiteral(".mdx")));
         } catch (const dbf::Error&) {
         }
     }

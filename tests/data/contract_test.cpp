@@ -6,6 +6,7 @@
 #include "dbf/mdx.h"
 #include "dbf/table.h"
 #include "sql/database.h"
+#include "support/dbfbytes.h"
 #include "support/fundfiles.h"
 #include "support/printing.h"
 #include "support/tempdir.h"
@@ -152,6 +153,29 @@ TEST_F(ContractTest, IndexelKeepsAnIndexFileThatStillExists) {
     QFile f(dir.file("Szerz.mdx"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), mdx);
+}
+
+TEST_F(ContractTest, IndexRebuildLeavesADamagedTableAndItsIndexFileAlone) {
+    testsupport::writeFundFiles(dir.path());
+    open();
+    ASSERT_TRUE(ensure::Crtzaras(*db) && contract::Szerz_nyit(*db, ctx) && ensure::ownedTables(*db));
+    db->table(QStringLiteral("APOL")).insertRecord({QStringLiteral("123456788"), QStringLiteral("Nagy Ilona")});
+    db->table(QStringLiteral("APOL")).insertRecord({QStringLiteral("234567896"), QStringLiteral("Kis Anna")});
+    db.reset();
+    testsupport::damageTable(dir.file("Apol.dbf"), testsupport::Damage::CutInsideARow);
+    const auto bytes = [&](const char* file) {
+        QFile f(dir.file(file));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray dbf = bytes("Apol.dbf");
+    const QByteArray mdx = bytes("Apol.mdx");
+    ASSERT_FALSE(mdx.isEmpty());
+    open();
+    ASSERT_TRUE(reindex::Indexels(*db, ctx));
+    db.reset();
+    EXPECT_EQ(bytes("Apol.dbf"), dbf);
+    EXPECT_EQ(bytes("Apol.mdx"), mdx);
+    EXPECT_EQ(tagsOf("Lap.mdx"), (QStringList{QStringLiteral("LAP1"), QStringLiteral("LAP2"), QStringLiteral("LAP3")}));
 }
 
 } // namespace
