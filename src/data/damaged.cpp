@@ -116,8 +116,10 @@ QString message(const std::vector<Finding>& findings) {
             : QStringLiteral("Az alábbi táblák sérültek, ezért a program csak olvasásra nyitotta meg őket:\r");
     for (const Finding& f : findings)
         text += QStringLiteral("%1: %2\r").arg(f.fileName, f.reason);
-    text += QStringLiteral("Ami olvasható belőlük, az megtekinthető és nyomtatható, de nem módosítható.\r"
-                           "Töltse vissza az adatokat egy biztonsági mentésből (Visszatöltés)! "
+    text += findings.size() == 1
+                ? QStringLiteral("Ami olvasható belőle, az megtekinthető és nyomtatható, de nem módosítható.\r")
+                : QStringLiteral("Ami olvasható belőlük, az megtekinthető és nyomtatható, de nem módosítható.\r");
+    text += QStringLiteral("Töltse vissza az adatokat egy biztonsági mentésből (Visszatöltés)! "
                            "Az Indexelés ezt nem javítja ki.");
     return text;
 }
