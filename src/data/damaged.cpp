@@ -92,6 +92,15 @@ bool isDamaged(sql::Database& db, const QString& name) {
     }
 }
 
+QStringList names(sql::Database& db) {
+    QStringList out;
+    for (const catalogue::TableDef& def : catalogue::tables()) {
+        if (def.name != u"SYS" && isDamaged(db, def.name))
+            out << def.name;
+    }
+    return out;
+}
+
 std::vector<Finding> survey(sql::Database& db) {
     std::vector<Finding> out;
     for (const catalogue::TableDef& def : catalogue::tables()) {

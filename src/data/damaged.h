@@ -34,6 +34,9 @@ QString problem(sql::Database& db, const catalogue::TableDef& def);
 // or cannot be opened: the start-up and the index rebuild leave it alone.
 bool isDamaged(sql::Database& db, const QString& name);
 
+// The catalogue tables that are damaged (see `isDamaged`); cheap while they are open.
+QStringList names(sql::Database& db);
+
 // Opens every table of the catalogue whose file is in the Data directory (not SYS, which the login
 // checks) and lists the damaged ones, in catalogue order.
 std::vector<Finding> survey(sql::Database& db);

@@ -30,14 +30,10 @@ void mindzar(sql::Database& db) {
         db.close(QString::fromLatin1(name));
 }
 
-void indtorol(sql::Database& db) {
+void indtorol(sql::Database& db, const QStringList& keep) {
     for (const char* name : kIndexOrder) {
         const QString table = QString::fromLatin1(name);
-        // A damaged table keeps its index file as it is, like every other byte of it: only a restore mends it.
-        // The check opens the table; it is closed again so that the rebuild reads it afresh.
-        const bool damaged = damaged::isDamaged(db, table);
-        db.close(table);
-        if (damaged)
+        if (keep.contains(table))
             continue;
         // Counted and flushed like every write. A file that stays is used at the next open only when its
         // stamp matches the rows.
@@ -67,8 +63,10 @@ bool indexel(sql::Database& db, Context& ctx, const std::function<void(int, int)
 }
 
 bool Indexels(sql::Database& db, Context& ctx) {
+    // Asked while the tables are open, where the answer costs nothing.
+    const QStringList keep = damaged::names(db);
     mindzar(db);
-    indtorol(db);
+    indtorol(db, keep);
     return indexel(db, ctx);
 }
 

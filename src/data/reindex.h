@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <functional>
 
 struct Context;
@@ -12,7 +14,9 @@ class Database;
 namespace reindex {
 
 void mindzar(sql::Database& db);
-void indtorol(sql::Database& db);
+// Deletes the index files of the catalogue's tables but those of `keep` (tables found damaged before they
+// were closed: they keep every byte until a restore mends them).
+void indtorol(sql::Database& db, const QStringList& keep = {});
 void mindnyit(sql::Database& db);
 // Tags every table whose index file is missing, then opens all and runs finkodtolt. Engine errors are
 // thrown to the caller; the tables rebuilt before a failing one keep their new tags. `progress(done,

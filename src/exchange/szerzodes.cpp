@@ -8,6 +8,7 @@
 #include "backup/tablefiles.h"
 #include "common/messages.h"
 #include "data/context.h"
+#include "data/damaged.h"
 #include "data/reindex.h"
 #include "dbf/error.h"
 #include "dbf/table.h"
@@ -119,6 +120,8 @@ void SzerzdsekbeolvassaRUKtl(Context& ctx, Host& host) {
         return;
     }
 
+    // Owned tables found damaged keep their index files; the fund's tables are replaced by checked ones.
+    const QStringList damagedTables = damaged::names(db);
     reindex::mindzar(db);
     if (QCoreApplication::instance())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -132,7 +135,7 @@ void SzerzdsekbeolvassaRUKtl(Context& ctx, Host& host) {
         ui::error(QStringLiteral("Hiba a mentésben"));
     }
     try {
-        reindex::indtorol(db);
+        reindex::indtorol(db, damagedTables);
         reindex::indexel(db, ctx, [&](int done, int total) { host.progress(done, total); });
         host.progress(0, 0);
         figures::ertad(ctx);
