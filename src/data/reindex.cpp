@@ -37,9 +37,10 @@ void indtorol(sql::Database& db, const QStringList& keep) {
             continue;
         // Counted and flushed like every write. A file that stays is used at the next open only when its
         // stamp matches the rows.
-        const QString dbfName = catalogue::get(table).fileName;
+        const QString index = dbf::siblingWithSuffix(dbf::resolveCase(db.filePath(catalogue::get(table).fileName)),
+                                                     QStringLiteral(".mdx"));
         try {
-            dbf::durable::remove(db.filePath(dbfName.left(dbfName.size() - 4) + QStringLiteral(".mdx")));
+            dbf::durable::remove(index);
         } catch (const dbf::Error&) {
         }
     }
