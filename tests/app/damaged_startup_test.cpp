@@ -8,6 +8,7 @@
 #include "dbf/journal.h"
 #include "dbf/table.h"
 #include "sql/database.h"
+#include "startupfixture.h"
 #include "support/bytes.h"
 #include "support/fundfiles.h"
 #include "support/tempdir.h"
@@ -25,39 +26,9 @@ namespace {
 
 // A Data directory the start-up has settled (fund files, owned tables, tags, three unsent sheets of
 // 2024 without identifier type, citizenship and category), then damaged in one way and started again.
-class DamagedStartupTest : public ::testing::Test {
+class DamagedStartupTest : public StartupFixture {
 protected:
-    testsupport::TempDir home;
-    ui::ScriptedMessenger messages;
-    ui::Installed<ui::Messenger> installed{messages};
-    appclock::FixedToday today{QDate(2024, 6, 15)};
-    Context ctx;
-    std::unique_ptr<sql::Database> db;
-    std::unique_ptr<Tfokep> window;
-
-    QString data() const { return QDir(home.path()).filePath(QStringLiteral("DATA")); }
     QString file(const char* name) const { return QDir(data()).filePath(QString::fromLatin1(name)); }
-
-    startup::Result start() {
-        widgettest::application();
-        window.reset();
-        db = std::make_unique<sql::Database>(data());
-        ctx = Context{};
-        ctx.db = db.get();
-        ctx.gdir = home.path();
-        window = std::make_unique<Tfokep>(ctx);
-        startup::Hooks hooks{[](Context&) { return true; },
-                             [](Context& c) {
-                                 period::setCurrent(c, QStringLiteral("2024.05"), false);
-                                 return true;
-                             },
-                             {}};
-        return startup::run(*window, ctx, hooks);
-    }
-    void stop() {
-        window.reset();
-        db.reset();
-    }
 
     // Every file of DATA by its hash.
     std::map<QString, QByteArray> hashes() const {
@@ -82,7 +53,6 @@ protected:
         stop();
         messages.clear();
     }
-    void TearDown() override { stop(); }
 };
 
 void setHeaderLength(const QString& path, int length) {

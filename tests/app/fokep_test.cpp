@@ -13,6 +13,7 @@
 #include "dbf/table.h"
 #include "dbf/transaction.h"
 #include "sql/database.h"
+#include "startupfixture.h"
 #include "support/bytes.h"
 #include "support/fundfiles.h"
 #include "support/printing.h"
@@ -36,45 +37,9 @@
 
 namespace {
 
-// A home directory with DATA inside, started through the sequence with scripted login and period.
-class StartupTest : public ::testing::Test {
+class StartupTest : public StartupFixture {
 protected:
-    testsupport::TempDir home;
-    ui::ScriptedMessenger messages;
-    ui::Installed<ui::Messenger> installed{messages};
-    appclock::FixedToday today{QDate(2024, 6, 15)};
-    Context ctx;
-    std::unique_ptr<sql::Database> db;
-    std::unique_ptr<Tfokep> window;
-    bool loginAnswer = true;
-    QString periodAnswer = QStringLiteral("2024.05");
-
-    QString data() const { return QDir(home.path()).filePath(QStringLiteral("DATA")); }
-
-    startup::Result start() {
-        widgettest::application();
-        window.reset();
-        db = std::make_unique<sql::Database>(data());
-        ctx = Context{};
-        ctx.db = db.get();
-        ctx.gdir = home.path();
-        window = std::make_unique<Tfokep>(ctx);
-        startup::Hooks hooks{[this](Context&) { return loginAnswer; },
-                             [this](Context& c) {
-                                 if (periodAnswer.isEmpty())
-                                     return false;
-                                 period::setCurrent(c, periodAnswer, false);
-                                 return true;
-                             },
-                             {}};
-        return startup::run(*window, ctx, hooks);
-    }
-
     void SetUp() override { QDir().mkpath(data()); }
-    void TearDown() override {
-        window.reset();
-        db.reset();
-    }
 };
 
 TEST_F(StartupTest, EmptyDataDirectoryListsAllSevenFilesAndEnds) {
