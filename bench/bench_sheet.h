@@ -4,16 +4,35 @@
 
 #include "demo/generator.h"
 #include "sheetlogic/lapadat.h"
+#include "sql/database.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 namespace benchsetup {
 
 struct SheetParts {
     QString period, nurse, bno, kozigkod;
 };
+
+inline QString firstValue(sql::Database& db, const char* statement) {
+    sql::Query q(db, QString::fromLatin1(statement));
+    if (!q.next())
+        throw std::runtime_error(std::string("no row: ") + statement);
+    return q.value(0).toString();
+}
+
+// A working nurse, a BNO code the checks accept and a settlement of the generated data.
+inline SheetParts sheetParts(sql::Database& db, const QString& period) {
+    return {period,
+            firstValue(db, "select a.aptaj from apol a, szolgsz s where s.veg is null and "
+                           "substr('000000000'||s.taj,-9)=a.aptaj limit 1"),
+            firstValue(db, "select kod10 from bnotorzs where kod10 not like 'Z%' limit 1"),
+            firstValue(db, "select kozigkod from telepul limit 1")};
+}
 
 inline lapadat::Lap fourteenVisits(const SheetParts& p, int serial, uint32_t patient) {
     lapadat::Lap lap = lapadat::ujLap(p.period, QString::number(serial), {});

@@ -76,19 +76,12 @@ public:
     QString firstError;
 };
 
-QString firstValue(sql::Database& db, const char* statement) {
-    sql::Query q(db, QString::fromLatin1(statement));
-    if (!q.next())
-        throw std::runtime_error(std::string("no row: ") + statement);
-    return q.value(0).toString();
-}
-
 struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<sql::Database> db;
     Context ctx;
     demo::Summary summary;
-    QString nurse, bno, kozigkod;
+    benchsetup::SheetParts parts;
     int nextSerial = 90000;
     uint32_t nextPatient = 80000000;
     std::unique_ptr<Tlapok> window;
@@ -106,10 +99,7 @@ struct Fixture {
             throw std::runtime_error("contract tables: " + answers.firstError.toStdString());
         ctx.mIdoszak = kPeriod;
         figures::ertad(ctx);
-        nurse = firstValue(*db, "select a.aptaj from apol a, szolgsz s where s.veg is null and "
-                                "substr('000000000'||s.taj,-9)=a.aptaj limit 1");
-        bno = firstValue(*db, "select kod10 from bnotorzs where kod10 not like 'Z%' limit 1");
-        kozigkod = firstValue(*db, "select kozigkod from telepul limit 1");
+        parts = benchsetup::sheetParts(*db, kPeriod);
         window = std::make_unique<Tlapok>(ctx, nullptr);
         if (!window->beallit(laplista::Mod::Rogzites))
             throw std::runtime_error("the recording mode did not open");
@@ -117,9 +107,7 @@ struct Fixture {
     }
 
     // A new sheet of a new patient with 14 visits of one nurse, every field filled as the checks want it.
-    lapadat::Lap newSheet() {
-        return benchsetup::fourteenVisits({kPeriod, nurse, bno, kozigkod}, nextSerial++, nextPatient++);
-    }
+    lapadat::Lap newSheet() { return benchsetup::fourteenVisits(parts, nextSerial++, nextPatient++); }
     lapadat::Lap saved() {
         lapadat::Lap lap = newSheet();
         if (lapment::ment(ctx, lap) != lapment::Eredmeny::Mentve)

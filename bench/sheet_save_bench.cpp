@@ -56,7 +56,7 @@ struct Dataset {
     std::unique_ptr<sql::Database> db;
     Context ctx;
     demo::Summary summary;
-    QString nurse, bno, kozigkod;
+    benchsetup::SheetParts parts;
     int nextSerial = 90000;
     uint32_t nextPatient = 80000000;
     lapadat::Lap recorded; // saved once, then saved again by the modify benchmark
@@ -70,16 +70,9 @@ std::map<int, std::unique_ptr<Dataset>>& datasets() {
     return all;
 }
 
-QString firstValue(sql::Database& db, const char* statement) {
-    sql::Query q(db, QString::fromLatin1(statement));
-    if (!q.next())
-        throw std::runtime_error(std::string("no row: ") + statement);
-    return q.value(0).toString();
-}
-
 // A new sheet of a new patient with 14 visits of one nurse, every field filled as the checks want it.
 lapadat::Lap newSheet(Dataset& d) {
-    return benchsetup::fourteenVisits({kUntil, d.nurse, d.bno, d.kozigkod}, d.nextSerial++, d.nextPatient++);
+    return benchsetup::fourteenVisits(d.parts, d.nextSerial++, d.nextPatient++);
 }
 
 void save(Dataset& d, lapadat::Lap& lap) {
@@ -101,10 +94,7 @@ Dataset& prepare(int years, Answering& answers) {
     d->ctx.mIdoszak = kUntil;
     if (!contract::Szerz_nyit(*d->db, d->ctx))
         throw std::runtime_error("contract tables: " + answers.firstError.toStdString());
-    d->nurse = firstValue(*d->db, "select a.aptaj from apol a, szolgsz s where s.veg is null and "
-                                  "substr('000000000'||s.taj,-9)=a.aptaj limit 1");
-    d->bno = firstValue(*d->db, "select kod10 from bnotorzs where kod10 not like 'Z%' limit 1");
-    d->kozigkod = firstValue(*d->db, "select kozigkod from telepul limit 1");
+    d->parts = benchsetup::sheetParts(*d->db, kUntil);
     d->recorded = newSheet(*d);
     save(*d, d->recorded);
     d->recorded.mod = lapadat::Mod::Modosit;
