@@ -2,6 +2,7 @@
 
 #include "durable.h"
 #include "error.h"
+#include "mdx.h"
 
 #include <QDir>
 #include <QFile>
@@ -184,7 +185,49 @@ void closeAll(std::vector<OpenTable>& tables) {
 
 } // namespace
 
+namespace {
+
+// The stamp an index file must carry to belong to the table file as it lies on disk.
+std::optional<mdx::Stamp> tableStamp(const QString& table) {
+    QFile file(table);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = file.read(8);
+    if (head.size() < 8)
+        return std::nullopt;
+    const auto b = [&](int i) { return uint32_t(uchar(head[i])); };
+    return mdx::Stamp{b(4) | b(5) << 8 | b(6) << 16 | b(7) << 24, uint64_t(file.size()), b(1) << 16 | b(2) << 8 | b(3)};
+}
+
+// A pack renames the new table into place and then its index file, written and flushed beside the old
+// one before: a crash between the two leaves a whole new index file whose stamp names the table.
+void finishIndexRenames(const QString& directory) {
+    const QDir dir(directory);
+    for (const QString& name : dir.entryList({QStringLiteral("*.mdx.tmp")}, QDir::Files)) {
+        const QString temporary = dir.filePath(name);
+        const QString index = temporary.chopped(4);
+        const QString base = QFileInfo(index).completeBaseName();
+        for (const QString& suffix : {QStringLiteral(".dbf"), QStringLiteral(".DBF"), QStringLiteral(".Dbf")}) {
+            const QString table = dir.filePath(base + suffix);
+            if (!QFileInfo::exists(table))
+                continue;
+            std::optional<mdx::Stamp> stamp;
+            try {
+                stamp = mdx::Reader(temporary).stamp();
+            } catch (const Error&) {
+                break; // not whole: never renamed, the old index still belongs to the old table
+            }
+            if (stamp && stamp == tableStamp(table))
+                durable::renameOver(temporary, index);
+            break;
+        }
+    }
+}
+
+} // namespace
+
 void recoverJournal(const QString& directory) {
+    finishIndexRenames(directory);
     const QString path = QDir(directory).filePath(QString::fromLatin1(journal::kFileName));
     QFile file(path);
     if (!file.exists())

@@ -46,9 +46,10 @@ constexpr int kBcdMaxDigits = 20;
 // File header: the table's language driver, and our stamp in bytes dBase leaves unused.
 constexpr size_t kLanguageDriverOffset = 31;
 constexpr size_t kStampOffset = 48;
-constexpr char kStampMagic[4] = {'V', 'L', 'M', 1}; // the last byte changes with the key order
+constexpr char kStampMagic[4] = {'V', 'L', 'M', 2}; // the last byte changes with the stamp's form
 constexpr size_t kStampCountOffset = kStampOffset + 4;
-constexpr size_t kStampFingerprintOffset = kStampOffset + 8;
+constexpr size_t kStampSizeOffset = kStampOffset + 8;
+constexpr size_t kStampDateOffset = kStampOffset + 16;
 
 // Tag header offsets.
 constexpr size_t kExpressionOffset = 24;
@@ -279,6 +280,19 @@ uint64_t get64(const char* p) {
     return uint64_t(get32(p)) | uint64_t(get32(p + 4)) << 32;
 }
 
+} // namespace
+
+void putStamp(char* header, const Stamp& stamp) {
+    std::memcpy(header + kStampOffset, kStampMagic, sizeof kStampMagic);
+    put32(header + kStampCountOffset, stamp.recordCount);
+    put64(header + kStampSizeOffset, stamp.tableSize);
+    header[kStampDateOffset] = char(stamp.tableDate >> 16);
+    header[kStampDateOffset + 1] = char(stamp.tableDate >> 8);
+    header[kStampDateOffset + 2] = char(stamp.tableDate);
+}
+
+namespace {
+
 std::vector<char> fileHeader(const FileOptions& options, const std::vector<TagPlan>& plans, uint32_t totalPages,
                              const QDate& today) {
     std::vector<char> h(kHeaderSize, 0);
@@ -298,11 +312,8 @@ std::vector<char> fileHeader(const FileOptions& options, const std::vector<TagPl
     put32(&h[32], totalPages);
     // 36: first page of the free list, 40: free blocks: none in a freshly written file.
     putDate(&h[44], today);
-    if (options.stamp) {
-        std::memcpy(&h[kStampOffset], kStampMagic, sizeof kStampMagic);
-        put32(&h[kStampCountOffset], options.stamp->recordCount);
-        put64(&h[kStampFingerprintOffset], options.stamp->fingerprint);
-    }
+    if (options.stamp)
+        putStamp(h.data(), *options.stamp);
 
     if (!plans.empty())
         h[kTagTreeRoot] = 1;
@@ -531,8 +542,10 @@ private:
 
 struct ParsedTag {
     TagDefinition definition;
+    uint32_t headerPage = 0;
     uint32_t rootPage = 0;
     uint32_t itemLength = 0;
+    uint32_t keysPerNode = 0;
 };
 
 struct ParsedFile {
@@ -580,7 +593,9 @@ ParsedFile parse(const Source& source) {
             throw Error(QStringLiteral("Header of index tag %1 lies outside the file").arg(def.name));
         source.read(headerOffset, kPageSize, tagHeader);
         const char* h = tagHeader;
+        tag.headerPage = get32(entry);
         tag.rootPage = get32(h);
+        tag.keysPerNode = get16(h + 14);
 
         const char type = h[9];
         def.keyLength = int(get16(h + 12));
@@ -714,6 +729,16 @@ QString storedTableName(const QString& tableName) {
 }
 
 void write(const QString& path, const FileOptions& options, const std::vector<TagData>& tags) {
+    const QString temporary = writeBeside(path, options, tags);
+    try {
+        durable::renameOver(temporary, path);
+    } catch (...) {
+        ::unlink(QFile::encodeName(temporary).constData());
+        throw;
+    }
+}
+
+QString writeBeside(const QString& path, const FileOptions& options, const std::vector<TagData>& tags) {
     if (tags.size() > kMaxTags)
         throw Error(QStringLiteral("An .mdx file holds at most %1 tags, not %2").arg(kMaxTags).arg(tags.size()));
     std::vector<TagPlan> plans;
@@ -749,13 +774,13 @@ void write(const QString& path, const FileOptions& options, const std::vector<Ta
         durable::sync(fd, temporary);
         open = false;
         ::close(fd);
-        durable::renameOver(temporary, path);
     } catch (...) {
         if (open)
             ::close(fd);
         ::unlink(QFile::encodeName(temporary).constData());
         throw;
     }
+    return temporary;
 }
 
 void write(const QString& path, const QString& tableName, const std::vector<TagData>& tags) {
@@ -823,7 +848,9 @@ std::optional<Stamp> Reader::stamp() const {
     const char* h = d->file.header.data();
     if (std::memcmp(h + kStampOffset, kStampMagic, sizeof kStampMagic) != 0)
         return std::nullopt;
-    return Stamp{get32(h + kStampCountOffset), get64(h + kStampFingerprintOffset)};
+    const auto date = reinterpret_cast<const Byte*>(h + kStampDateOffset);
+    return Stamp{get32(h + kStampCountOffset), get64(h + kStampSizeOffset),
+                 uint32_t(date[0]) << 16 | uint32_t(date[1]) << 8 | date[2]};
 }
 
 std::vector<uint32_t> Reader::recordOrder(size_t i) const {
@@ -831,6 +858,85 @@ std::vector<uint32_t> Reader::recordOrder(size_t i) const {
         std::vector<uint32_t> order;
         walkTag(*d->source, d->file, d->tag(i), [&](const char* item) { order.push_back(get32(item)); });
         return order;
+    });
+}
+
+uint32_t Reader::pageCount() const {
+    return get32(d->file.header.data() + 32);
+}
+
+Reader::Shape Reader::shape(size_t i) const {
+    return d->withContext([&] {
+        const ParsedTag& tag = d->tag(i);
+        const TagDefinition& def = tag.definition;
+        if (d->file.blockSize != kBlockSize)
+            throw Error(QStringLiteral("Index blocks of %1 bytes are not changed in place").arg(d->file.blockSize));
+        const uint32_t maxKeys = (kBlockSize - kNodeHeader - 4) / tag.itemLength;
+        if (tag.keysPerNode < 2 || tag.keysPerNode > maxKeys)
+            throw Error(QStringLiteral("Index tag %1 claims %2 keys per node").arg(def.name).arg(tag.keysPerNode));
+        Shape shape;
+        shape.headerPage = tag.headerPage;
+        shape.keyLength = uint32_t(def.keyLength);
+        shape.itemLength = tag.itemLength;
+        shape.keysPerNode = tag.keysPerNode;
+        const char* data = d->source->whole();
+        const size_t size = d->source->size();
+        std::vector<bool> visited(size / kPageSize + 1, false);
+        auto node = [&](uint32_t page) {
+            const uint64_t offset = uint64_t(page) * kPageSize;
+            if (offset < kHeaderSize || offset + kBlockSize > size)
+                throw Error(QStringLiteral("Index tag %1 points to page %2 outside the file").arg(def.name).arg(page));
+            if (visited[page])
+                throw Error(QStringLiteral("Index tag %1 reaches page %2 twice").arg(def.name).arg(page));
+            visited[page] = true;
+            const char* n = data + offset;
+            if (get32(n) > tag.keysPerNode)
+                throw Error(
+                    QStringLiteral("Index tag %1: page %2 claims %3 keys").arg(def.name).arg(page).arg(get32(n)));
+            return n;
+        };
+        // Level by level from the root: every node of a level must be of one kind.
+        std::vector<uint32_t> level{tag.rootPage};
+        std::vector<std::vector<std::pair<uint32_t, uint32_t>>> branches;
+        for (;;) {
+            std::vector<const char*> nodes;
+            for (const uint32_t page : level)
+                nodes.push_back(node(page));
+            const auto isLeaf = [&](const char* n) { return get32(n + kNodeHeader + get32(n) * tag.itemLength) == 0; };
+            const bool leaves = isLeaf(nodes.front());
+            for (const char* n : nodes) {
+                if (isLeaf(n) != leaves)
+                    throw Error(QStringLiteral("Index tag %1 has leaves at different depths").arg(def.name));
+            }
+            if (leaves) {
+                shape.leafPages = level;
+                shape.leaves.reserve(nodes.size());
+                for (const char* n : nodes) {
+                    std::vector<uint32_t> recnos(get32(n));
+                    for (uint32_t k = 0; k < recnos.size(); ++k)
+                        recnos[k] = get32(n + kNodeHeader + k * tag.itemLength);
+                    shape.leaves.push_back(std::move(recnos));
+                }
+                if (nodes.size() > 1 &&
+                    std::any_of(shape.leaves.begin(), shape.leaves.end(), [](const auto& l) { return l.empty(); }))
+                    throw Error(QStringLiteral("Index tag %1 has an empty leaf").arg(def.name));
+                break;
+            }
+            std::vector<std::pair<uint32_t, uint32_t>> counts;
+            std::vector<uint32_t> below;
+            for (size_t k = 0; k < nodes.size(); ++k) {
+                const uint32_t children = get32(nodes[k]) + 1;
+                if (children < 2)
+                    throw Error(QStringLiteral("Index tag %1 has a branch with one child").arg(def.name));
+                counts.emplace_back(level[k], children);
+                for (uint32_t c = 0; c < children; ++c)
+                    below.push_back(get32(nodes[k] + kNodeHeader + c * tag.itemLength));
+            }
+            branches.insert(branches.begin(), std::move(counts));
+            level = std::move(below);
+        }
+        shape.branches = std::move(branches);
+        return shape;
     });
 }
 

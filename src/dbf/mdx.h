@@ -32,11 +32,14 @@ struct TagData {
     std::vector<Entry> entries;
 };
 
-// What the writer records about the table in the file header (bytes 48-63, which dBase leaves unused),
-// so that a reader can tell whether the index was written from the rows the table holds now.
+// What the writer records about the table in the file header (bytes 48-66, which dBase leaves unused),
+// so that a reader can tell whether the index belongs to the table file as it is now: the engine keeps
+// the index current with every change, so another program's change shows as a count, a length or a
+// header date the stamp does not hold.
 struct Stamp {
     uint32_t recordCount = 0;
-    uint64_t fingerprint = 0; // of the table's fields and rows, see Table
+    uint64_t tableSize = 0; // bytes of the .dbf
+    uint32_t tableDate = 0; // the .dbf header's date bytes 1-3 (year - 1900, month, day), byte 1 highest
     bool operator==(const Stamp&) const = default;
 };
 
@@ -46,6 +49,9 @@ struct FileOptions {
     std::optional<Stamp> stamp;
 };
 
+// Writes the stamp into a file header's first page.
+void putStamp(char* header, const Stamp& stamp);
+
 // The table name as the file header stores it: upper-case ASCII, at most 16 bytes.
 QString storedTableName(const QString& tableName);
 
@@ -53,6 +59,9 @@ QString storedTableName(const QString& tableName);
 // dbf::durable. Throws dbf::Error on I/O failure or invalid tags; the old file then stays as it was.
 void write(const QString& path, const FileOptions& options, const std::vector<TagData>& tags);
 void write(const QString& path, const QString& tableName, const std::vector<TagData>& tags);
+// The same file written and flushed beside `path` as `path` + ".tmp", not renamed: for a caller that
+// renames it once the table it belongs to is in place. Returns the temporary file's path.
+QString writeBeside(const QString& path, const FileOptions& options, const std::vector<TagData>& tags);
 
 // An .mdx opened for reading. The file header and the tag headers are read and checked at once; a tag's
 // B-tree is read only when its entries are asked for. Every check failure is a dbf::Error.
@@ -71,6 +80,20 @@ public:
 
     // Record numbers of one tag in stored order, and its whole entries.
     std::vector<uint32_t> recordOrder(size_t tag) const;
+    // One tag's B-tree level by level, for changing it in place (see LiveIndex). Throws dbf::Error when
+    // the tree cannot be held so: leaves at different depths, a block size other than 1024 bytes.
+    struct Shape {
+        uint32_t headerPage = 0;
+        uint32_t keyLength = 0;
+        uint32_t itemLength = 0;
+        uint32_t keysPerNode = 0;
+        // Branch levels from the leaves' parents up to the root: each node's page and child count.
+        std::vector<std::vector<std::pair<uint32_t, uint32_t>>> branches;
+        std::vector<uint32_t> leafPages;
+        std::vector<std::vector<uint32_t>> leaves; // record numbers of each leaf, left to right
+    };
+    Shape shape(size_t tag) const;
+    uint32_t pageCount() const; // file header bytes 32-35
     std::vector<TagData::Entry> entries(size_t tag) const;
 
 private:

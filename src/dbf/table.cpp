@@ -5,20 +5,24 @@
 #include "durable.h"
 #include "error.h"
 #include "files.h"
-#include "fingerprint.h"
 #include "headercheck.h"
 #include "index.h"
+#include "journal.h"
 #include "mdx.h"
+#include "mdxlive.h"
 #include "transaction.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -126,10 +130,11 @@ std::unique_ptr<Table> Table::create(const QString& path, const std::vector<Fiel
 }
 
 Table::~Table() {
+    m_batchTx.reset(); // a batch that never ended is undone
     try {
         // A read-only table's files stay as they are, its index file too.
         if (m_tagsDirty && !readOnly())
-            writeMdx();
+            writeMdxFile(false);
     } catch (const Error&) {
         // The tags are rebuilt from the rows on the next open; a stale .mdx loses nothing.
     }
@@ -169,6 +174,11 @@ void Table::load() {
         throw Error(QStringLiteral("A(z) %1 nem olvasható dBase tábla: %2").arg(m_path, e.message()));
     }
     m_readOnlyReason = tableDisagreement(std::string_view(head.data(), head.size()), m_header, fileSize);
+    // What the file's header holds now: the index stamp names it, and an unchanged header is not rewritten.
+    if (head.size() >= 8) {
+        std::memcpy(m_writtenDate, head.data() + 1, 3);
+        m_writtenCount = m_header.recordCount;
+    }
     const size_t recLen = m_header.recordLength;
     const size_t dataStart = m_header.headerLength;
     const size_t available = fileSize > dataStart ? fileSize - dataStart : 0;
@@ -218,9 +228,10 @@ void Table::load() {
     first();
 }
 
-// Takes each tag's order from the .mdx when the file was written from exactly the rows the table holds
-// (its stamp) and that order checks out against keys computed from the rows; rebuilds the tags otherwise.
-// A stale, foreign or damaged file thus never gives a wrong order, and a good one saves the sorting.
+// Takes each tag's order from the .mdx when its stamp says it belongs to the table file as it is (the
+// engine keeps it current with every change) and that order checks out against keys computed from the
+// rows; the file is then kept current in place. Otherwise the tags are built from the rows and the file
+// is written anew at once. A stale, foreign or damaged file thus never gives a wrong order.
 void Table::readMdxTags() {
     if (!m_header.productionIndex)
         return;
@@ -242,15 +253,16 @@ void Table::readMdxTags() {
     if (reader->tableName() != mdx::storedTableName(QFileInfo(m_path).completeBaseName()))
         stale = QStringLiteral("it belongs to table %1").arg(reader->tableName());
     else if (!stamp)
-        stale = QStringLiteral("another program wrote it");
+        stale = QStringLiteral("it carries no stamp of this engine");
     else if (reader->languageDriver() != m_header.languageDriver)
         stale = QStringLiteral("its language driver is not the table's");
     else if (stamp->recordCount != count)
         stale = QStringLiteral("it was written for %1 rows, the table has %2").arg(stamp->recordCount).arg(count);
-    else if (stamp->fingerprint != rowsFingerprint())
-        stale = QStringLiteral("the rows changed after it was written");
+    else if (*stamp != this->stamp())
+        stale = QStringLiteral("the table file was changed after it was written");
 
     QStringList rebuilt;
+    std::vector<mdx::Reader::Shape> shapes;
     const std::vector<mdx::TagDefinition>& defs = reader->tags();
     for (size_t i = 0; i < defs.size(); ++i) {
         Tag tag;
@@ -259,6 +271,7 @@ void Table::readMdxTags() {
             tag.expression = std::make_unique<KeyExpression>(defs[i].expression, schema());
         } catch (const Error& e) {
             qInfo("%s: tag %s is left out: %s", qPrintable(file), qPrintable(tag.name), qPrintable(e.message()));
+            rebuilt.append(tag.name);
             continue;
         }
         tag.index = std::make_unique<OrderedIndex>(tag.expression->sortKeyLength());
@@ -266,9 +279,16 @@ void Table::readMdxTags() {
         bool taken = false;
         if (stale.isEmpty()) {
             try {
-                taken = tag.index->adopt(reader->recordOrder(i), count);
+                mdx::Reader::Shape shape = reader->shape(i);
+                std::vector<uint32_t> order;
+                order.reserve(count);
+                for (const auto& leaf : shape.leaves)
+                    order.insert(order.end(), leaf.begin(), leaf.end());
+                taken = tag.index->adopt(order, count);
                 if (!taken)
                     stale = QStringLiteral("tag %1 disagrees with the rows").arg(tag.name);
+                else
+                    shapes.push_back(std::move(shape));
             } catch (const Error& e) {
                 stale = e.message();
             }
@@ -279,20 +299,81 @@ void Table::readMdxTags() {
         }
         m_tags.push_back(std::move(tag));
     }
-    if (!rebuilt.isEmpty()) {
+    if (readOnly())
+        return; // its files stay as they are
+    if (!rebuilt.isEmpty() || !stale.isEmpty()) {
         qInfo("%s: tags %s rebuilt from the rows: %s", qPrintable(file), qPrintable(rebuilt.join(u',')),
               qPrintable(stale));
-        m_tagsDirty = true; // written anew on close, so the next open can use it
+        reader.reset();
+        try {
+            writeMdxFile(true); // current from now on, so the next open can use it
+        } catch (const Error& e) {
+            qWarning("%s", qPrintable(e.message()));
+            m_tagsDirty = true;
+        }
+        return;
+    }
+    openLiveIndex(*reader, std::move(shapes));
+}
+
+void Table::openLiveIndex(const mdx::Reader& reader, std::vector<mdx::Reader::Shape> shapes) {
+    m_live.reset();
+    try {
+        m_live = std::make_unique<mdx::LiveIndex>(mdxPath(), reader, std::move(shapes));
+        for (size_t i = 0; i < m_tags.size(); ++i) {
+            if (i >= m_live->tagCount() || m_live->tagName(i) != m_tags[i].name)
+                throw Error(QStringLiteral("the tags of the file are not the table's"));
+        }
+        if (m_live->tagCount() != m_tags.size())
+            throw Error(QStringLiteral("the tags of the file are not the table's"));
+    } catch (const Error& e) {
+        qInfo("%s is written whole when the table closes: %s", qPrintable(QFileInfo(mdxPath()).fileName()),
+              qPrintable(e.message()));
+        dropLiveIndex();
     }
 }
 
-uint64_t Table::rowsFingerprint() const {
-    // The fields' layout as well as the rows: a key depends on both.
-    QByteArray layout;
-    for (const FieldDef& f : schema().fields())
-        layout += QStringLiteral("%1:%2:%3:%4;").arg(f.name).arg(char(f.type)).arg(f.width).arg(f.decimals).toUtf8();
-    const uint64_t seed = fingerprint(layout.constData(), size_t(layout.size()), m_header.recordLength);
-    return fingerprint(m_rows.data(), m_rows.size(), seed);
+void Table::dropLiveIndex() {
+    m_live.reset();
+    if (!m_tags.empty())
+        m_tagsDirty = true;
+}
+
+void Table::reloadLiveIndex() {
+    m_live.reset();
+    if (m_tags.empty() || readOnly())
+        return;
+    try {
+        const mdx::Reader reader(mdxPath());
+        if (reader.stamp() != stamp() || reader.tags().size() != m_tags.size())
+            throw Error(QStringLiteral("stale"));
+        std::vector<mdx::Reader::Shape> shapes;
+        for (size_t i = 0; i < m_tags.size(); ++i) {
+            shapes.push_back(reader.shape(i));
+            std::vector<uint32_t> inFile;
+            for (const auto& leaf : shapes.back().leaves)
+                inFile.insert(inFile.end(), leaf.begin(), leaf.end());
+            std::vector<uint32_t> inMemory;
+            inMemory.reserve(inFile.size());
+            m_tags[i].index->forEach([&](uint32_t r) { inMemory.push_back(r); });
+            if (inFile != inMemory)
+                throw Error(QStringLiteral("stale"));
+        }
+        openLiveIndex(reader, std::move(shapes));
+    } catch (const Error&) {
+        try {
+            writeMdxFile(true);
+        } catch (const Error& e) {
+            qWarning("%s", qPrintable(e.message()));
+            dropLiveIndex();
+        }
+    }
+}
+
+mdx::Stamp Table::stamp() const {
+    return mdx::Stamp{recordCount(), uint64_t(m_fileSize),
+                      uint32_t(uchar(m_writtenDate[0])) << 16 | uint32_t(uchar(m_writtenDate[1])) << 8 |
+                          uchar(m_writtenDate[2])};
 }
 
 QString Table::mdxPath() const {
@@ -403,12 +484,25 @@ void Table::writeRecord(uint32_t recno) {
 }
 
 void Table::beginWrites() {
+    // Outside a transaction a batch commits through one of its own, so that its rows and the index
+    // blocks they change reach the disk together.
+    if (m_batchDepth == 0 && !m_batchTx && needsOwnTransaction())
+        m_batchTx = std::make_unique<Transaction>(std::vector<Table*>{this}, true);
     ++m_batchDepth;
 }
 
 void Table::endWrites() {
     if (m_batchDepth == 0 || --m_batchDepth > 0)
         return;
+    std::unique_ptr<Transaction> own = std::move(m_batchTx); // rolled back when the writes fail
+    writeBatch();
+    if (own)
+        own->commit();
+    else
+        afterWrite();
+}
+
+void Table::writeBatch() {
     std::vector<uint32_t> rows;
     rows.swap(m_dirtyRows);
     const bool header = m_headerDirty;
@@ -495,20 +589,68 @@ void Table::rewriteWholeFile(ByteBuffer rows) {
         durable::writeAt(fd, rows.data(), rows.size(), off_t(head.size()), temp);
         durable::writeAt(fd, &eof, 1, off_t(head.size() + rows.size()), temp);
         durable::sync(fd, temp);
-        durable::renameOver(temp, m_path);
     } catch (...) {
         ::close(fd);
         ::unlink(QFile::encodeName(temp).constData()); // a leftover is harmless; this only tidies up
         throw;
     }
-    ::flock(m_fd, LOCK_UN);
-    ::close(m_fd);
-    m_fd = fd;
+    // The new rows take over in memory and their index file is written beside the old one; then the
+    // table and its index file are renamed into place, in that order. A crash between the two renames
+    // leaves a whole index file whose stamp names the new table, which recovery renames into place.
+    ByteBuffer oldRows = std::move(m_rows);
+    const uint32_t oldCount = m_header.recordCount;
+    const off_t oldSize = m_fileSize;
+    const uint32_t oldWrittenCount = m_writtenCount;
+    char oldWrittenDate[3];
+    std::memcpy(oldWrittenDate, m_writtenDate, 3);
     m_rows = std::move(rows);
     m_header.recordCount = count;
     m_fileSize = off_t(head.size() + m_rows.size() + 1);
     m_writtenCount = count;
     std::memcpy(m_writtenDate, m_dateBytes, 3);
+    m_live.reset();
+    rebuildIndexes();
+    QString indexTemp;
+    if (!m_tags.empty()) {
+        try {
+            indexTemp = mdx::writeBeside(mdxPath(), mdxOptions(), tagData());
+        } catch (const Error& e) {
+            qWarning("%s", qPrintable(e.message()));
+        }
+    }
+    try {
+        durable::renameOver(temp, m_path);
+    } catch (...) {
+        ::close(fd);
+        ::unlink(QFile::encodeName(temp).constData());
+        if (!indexTemp.isEmpty())
+            ::unlink(QFile::encodeName(indexTemp).constData());
+        m_rows = std::move(oldRows);
+        m_header.recordCount = oldCount;
+        m_fileSize = oldSize;
+        m_writtenCount = oldWrittenCount;
+        std::memcpy(m_writtenDate, oldWrittenDate, 3);
+        rebuildIndexes();
+        reloadLiveIndex();
+        throw;
+    }
+    ::flock(m_fd, LOCK_UN);
+    ::close(m_fd);
+    m_fd = fd;
+    if (m_tags.empty())
+        return;
+    // The rows are committed by now. An index file that cannot be written is written again on close, and
+    // an open never takes its order from the stale one (its stamp no longer names the table file).
+    try {
+        if (indexTemp.isEmpty())
+            throw Error(QStringLiteral("A(z) %1 indexállomány nem készült el").arg(mdxPath()));
+        durable::renameOver(indexTemp, mdxPath());
+        m_tagsDirty = false;
+        keepMdxCurrent();
+    } catch (const Error& e) {
+        qWarning("%s", qPrintable(e.message()));
+        dropLiveIndex();
+    }
 }
 
 void Table::pack() {
@@ -541,19 +683,8 @@ void Table::empty() {
 }
 
 void Table::afterRewrite() {
-    rebuildIndexes();
     ++m_version;
     first();
-    if (m_tags.empty())
-        return;
-    // The rows are committed by now. An index file that cannot be written is written again on close, and
-    // an open never takes its order from the stale one (its stamp no longer matches the rows).
-    try {
-        writeMdx();
-    } catch (const Error& e) {
-        m_tagsDirty = true;
-        qWarning("%s", qPrintable(e.message()));
-    }
 }
 
 void Table::appendAll(const Table& source) {
@@ -594,6 +725,17 @@ void Table::appendAll(const Table& source) {
 void Table::appendBlock(const char* bytes, size_t count) {
     if (count == 0)
         return;
+    std::optional<Transaction> own;
+    if (needsOwnTransaction())
+        own.emplace(std::vector<Table*>{this}, true);
+    appendBlockNow(bytes, count);
+    if (own)
+        own->commit();
+    else
+        afterWrite();
+}
+
+void Table::appendBlockNow(const char* bytes, size_t count) {
     const size_t len = m_header.recordLength;
     const uint32_t before = recordCount();
     requireWritable();
@@ -708,6 +850,7 @@ void Table::dropAllTags() {
     requireWritable();
     m_tags.clear();
     m_activeTag = -1;
+    m_live.reset();
     setIndexFlags();
     durable::remove(mdxPath());
     m_tagsDirty = false;
@@ -889,11 +1032,82 @@ void Table::rebuildIndexes() {
     }
 }
 
+namespace {
+
+// One tag's order and file keys, as the index file's tree asks for them.
+class TagKeys : public mdx::KeySource {
+public:
+    TagKeys(const Table& table, const KeyExpression& expression, const OrderedIndex& index)
+        : m_table(table), m_expression(expression), m_index(index), m_length(size_t(index.keyLength())) {}
+    bool less(uint32_t a, uint32_t b) const override {
+        const int c = std::memcmp(m_index.keyOf(a), m_index.keyOf(b), m_length);
+        return c < 0 || (c == 0 && a < b);
+    }
+    void fileKey(uint32_t recno, char* out) const override {
+        switch (m_expression.type()) {
+        case KeyType::Character: {
+            // A character sort key is the collation weight of each byte of the key.
+            const char* weights = m_index.keyOf(recno);
+            for (size_t i = 0; i < size_t(m_expression.length()); ++i)
+                out[i] = char(collation::byteOf(uchar(weights[i])));
+            break;
+        }
+        case KeyType::Numeric: {
+            const std::string bcd = mdx::encodeBcd(m_expression.numericValue(m_table.record(recno)));
+            std::memcpy(out, bcd.data(), bcd.size());
+            break;
+        }
+        case KeyType::Date:
+            putDoubleLe(out, m_expression.numericValue(m_table.record(recno)));
+            break;
+        }
+    }
+
+private:
+    static void putDoubleLe(char* p, double v) {
+        const auto bits = std::bit_cast<uint64_t>(v);
+        for (int i = 0; i < 8; ++i)
+            p[i] = char((bits >> (8 * i)) & 0xFF);
+    }
+    const Table& m_table;
+    const KeyExpression& m_expression;
+    const OrderedIndex& m_index;
+    size_t m_length;
+};
+
+} // namespace
+
+void Table::liveInsert(size_t tag, uint32_t recno) {
+    if (!m_live)
+        return;
+    try {
+        const Tag& t = m_tags[tag];
+        m_live->tag(tag).insert(recno, TagKeys(*this, *t.expression, *t.index), m_live->space());
+    } catch (const Error& e) {
+        qWarning("%s", qPrintable(e.message()));
+        dropLiveIndex();
+    }
+}
+
+void Table::liveErase(size_t tag, uint32_t recno) {
+    if (!m_live)
+        return;
+    try {
+        const Tag& t = m_tags[tag];
+        m_live->tag(tag).erase(recno, TagKeys(*this, *t.expression, *t.index), m_live->space());
+    } catch (const Error& e) {
+        qWarning("%s", qPrintable(e.message()));
+        dropLiveIndex();
+    }
+}
+
 void Table::indexInsert(uint32_t recno) {
-    for (auto& t : m_tags) {
+    for (size_t i = 0; i < m_tags.size(); ++i) {
+        Tag& t = m_tags[i];
         t.index->reserveRecords(recno);
         t.expression->sortKey(record(recno), t.index->keyOf(recno));
         t.index->insert(recno);
+        liveInsert(i, recno);
     }
 }
 
@@ -902,6 +1116,10 @@ void Table::indexAppended(uint32_t before) {
     // Many rows at once: sorting anew is cheaper than inserting one by one.
     if (after - before > 4096 && after - before > before / 8) {
         rebuildIndexes();
+        for (size_t i = 0; i < m_tags.size(); ++i) {
+            for (uint32_t r = before + 1; r <= after && m_live; ++r)
+                liveInsert(i, r);
+        }
         return;
     }
     for (uint32_t r = before + 1; r <= after; ++r)
@@ -910,7 +1128,8 @@ void Table::indexAppended(uint32_t before) {
 
 void Table::indexUpdate(uint32_t recno, const char* before) {
     std::vector<char> key;
-    for (auto& t : m_tags) {
+    for (size_t i = 0; i < m_tags.size(); ++i) {
+        Tag& t = m_tags[i];
         // Only the tags whose key reads a changed field are recomputed.
         if (before && t.expression->sameInputs(RecordView(schema(), before), record(recno)))
             continue;
@@ -918,21 +1137,32 @@ void Table::indexUpdate(uint32_t recno, const char* before) {
         t.expression->sortKey(record(recno), key.data());
         if (std::memcmp(key.data(), t.index->keyOf(recno), key.size()) == 0)
             continue;
+        liveErase(i, recno); // while the row's old key is still in place
         t.index->erase(recno);
         std::memcpy(t.index->keyOf(recno), key.data(), key.size());
         t.index->insert(recno);
+        liveInsert(i, recno);
     }
 }
 
+bool Table::keysChange(uint32_t recno, const char* bytes) const {
+    const RecordView now = record(recno);
+    const RecordView next(schema(), bytes);
+    return std::any_of(m_tags.begin(), m_tags.end(),
+                       [&](const Tag& t) { return !t.expression->sameInputs(now, next); });
+}
+
 void Table::markTagsDirty() {
-    if (!m_tags.empty())
+    // A file kept current needs no writing on close.
+    if (!m_tags.empty() && !m_live)
         m_tagsDirty = true;
 }
 
 void Table::writeMdx() {
-    requireWritable();
-    if (m_tags.empty())
-        return;
+    writeMdxFile(true);
+}
+
+std::vector<mdx::TagData> Table::tagData() const {
     std::vector<mdx::TagData> data;
     data.reserve(m_tags.size());
     for (const auto& t : m_tags) {
@@ -961,12 +1191,90 @@ void Table::writeMdx() {
         });
         data.push_back(std::move(td));
     }
+    return data;
+}
+
+mdx::FileOptions Table::mdxOptions() const {
     mdx::FileOptions options;
     options.tableName = QFileInfo(m_path).completeBaseName();
     options.languageDriver = m_header.languageDriver;
-    options.stamp = mdx::Stamp{recordCount(), rowsFingerprint()};
-    mdx::write(mdxPath(), options, data);
+    options.stamp = stamp();
+    return options;
+}
+
+void Table::writeMdxFile(bool keepCurrent) {
+    requireWritable();
+    m_live.reset();
+    if (m_tags.empty())
+        return;
+    mdx::write(mdxPath(), mdxOptions(), tagData());
     m_tagsDirty = false;
+    if (keepCurrent)
+        keepMdxCurrent();
+}
+
+void Table::keepMdxCurrent() {
+    try {
+        const mdx::Reader reader(mdxPath());
+        std::vector<mdx::Reader::Shape> shapes;
+        for (size_t i = 0; i < reader.tags().size(); ++i)
+            shapes.push_back(reader.shape(i));
+        openLiveIndex(reader, std::move(shapes));
+    } catch (const Error& e) {
+        qWarning("%s", qPrintable(e.message()));
+        dropLiveIndex();
+    }
+}
+
+void Table::flushIndexPages() {
+    if (!m_live)
+        return;
+    std::vector<TagKeys> sources;
+    sources.reserve(m_tags.size());
+    for (const Tag& t : m_tags)
+        sources.emplace_back(*this, *t.expression, *t.index);
+    std::vector<const mdx::KeySource*> keys;
+    for (const TagKeys& k : sources)
+        keys.push_back(&k);
+    const uint64_t sizeBefore = m_live->fileSize();
+    std::vector<mdx::BlockWrite> writes;
+    try {
+        writes = m_live->collect(keys, stamp());
+    } catch (const Error& e) {
+        qWarning("%s", qPrintable(e.message()));
+        dropLiveIndex();
+        return;
+    }
+    if (writes.empty())
+        return;
+    try {
+        if (m_tx)
+            m_tx->beforeIndexWrite(*this, writes, sizeBefore);
+        for (const mdx::BlockWrite& w : writes)
+            durable::writeAt(m_live->fd(), w.bytes.data(), w.bytes.size(), off_t(w.offset), m_live->path());
+    } catch (const Error&) {
+        dropLiveIndex();
+        throw;
+    }
+}
+
+void Table::afterWrite() {
+    if (m_tx || m_batchDepth > 0 || !m_live)
+        return;
+    try {
+        flushIndexPages();
+    } catch (const Error& e) {
+        // The rows are written; the index file is written whole on close, and until then its stamp no
+        // longer names the table file, so no open takes its order.
+        qWarning("%s", qPrintable(e.message()));
+    }
+}
+
+bool Table::needsOwnTransaction() const {
+    if (m_tx || m_batchDepth > 0 || !m_live || readOnly())
+        return false;
+    // Another transaction of the directory is under way: the plain write, the stamp written last.
+    return !QFileInfo::exists(QFileInfo(m_path).dir().filePath(QString::fromLatin1(journal::kFileName)));
 }
 
 // ---------------------------------------------------------------- cursor
@@ -1154,6 +1462,18 @@ void Table::setValue(int field, const QVariant& value) {
 }
 
 uint32_t Table::appendBytes(const char* bytes) {
+    std::optional<Transaction> own;
+    if (needsOwnTransaction())
+        own.emplace(std::vector<Table*>{this}, true);
+    const uint32_t recno = appendBytesNow(bytes);
+    if (own)
+        own->commit();
+    else
+        afterWrite();
+    return recno;
+}
+
+uint32_t Table::appendBytesNow(const char* bytes) {
     const size_t len = m_header.recordLength;
     requireWritable();
     touchRow(recordCount() + 1);
@@ -1177,6 +1497,17 @@ uint32_t Table::appendBytes(const char* bytes) {
 }
 
 void Table::replaceRow(uint32_t recno, const char* bytes) {
+    std::optional<Transaction> own;
+    if (needsOwnTransaction() && keysChange(recno, bytes))
+        own.emplace(std::vector<Table*>{this}, true);
+    replaceRowNow(recno, bytes);
+    if (own)
+        own->commit();
+    else
+        afterWrite();
+}
+
+void Table::replaceRowNow(uint32_t recno, const char* bytes) {
     const size_t len = m_header.recordLength;
     char* row = m_rows.data() + size_t(recno - 1) * len;
     std::vector<char> old(row, row + len);
@@ -1239,6 +1570,7 @@ void Table::deleteRecord(uint32_t recno) {
     --m_liveCount;
     markTagsDirty();
     ++m_version;
+    afterWrite();
 }
 
 uint32_t Table::insertRecord(const std::vector<QVariant>& values) {

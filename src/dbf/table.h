@@ -4,6 +4,7 @@
 #include "expression.h"
 #include "field.h"
 #include "header.h"
+#include "mdx.h"
 #include "record.h"
 
 #include <QDate>
@@ -20,6 +21,9 @@ namespace dbf {
 
 class OrderedIndex;
 class Transaction;
+namespace mdx {
+class LiveIndex;
+} // namespace mdx
 
 struct TagInfo {
     QString name;
@@ -31,8 +35,10 @@ using LocateOptions = int;
 
 // One dBase table, opened exclusively (an OS lock on the file) for the lifetime of the object. Rows are
 // held in memory; every post writes the record, the header's count and date and the end-of-file byte
-// through to the file at once. Tags are kept as ordered indexes in memory and written to the .mdx when
-// tags change, after a pack and on close.
+// through to the file at once. Tags are kept as ordered indexes in memory, and the .mdx on disk is kept
+// current with them: each change rewrites the index nodes it touches when it is committed (a change of
+// keys outside a transaction goes through one of its own, so rows and index pages reach the disk
+// together). The whole .mdx is written when tags change and after a pack.
 //
 // The cursor moves in the order of the active tag (record order without one), skipping deleted rows and,
 // while the filter is on, rows it rejects.
@@ -93,7 +99,7 @@ public:
     // the row at a 0-based position (0 past the end), and the position of a row (nothing for no such row).
     uint32_t recnoAtPosition(uint32_t position) const;
     std::optional<uint32_t> positionOf(uint32_t recno) const;
-    void writeMdx(); // writes the .mdx now (also done on close when tags changed)
+    void writeMdx(); // writes the whole .mdx now (also done on close when it could not be kept current)
 
     // --- cursor
     void first();
@@ -200,7 +206,25 @@ private:
     void markTagsDirty();
     void readMdxTags();
     void setIndexFlags();
-    uint64_t rowsFingerprint() const;
+    // --- the .mdx kept current on disk
+    mdx::Stamp stamp() const;
+    void writeMdxFile(bool keepCurrent);
+    std::vector<mdx::TagData> tagData() const;
+    mdx::FileOptions mdxOptions() const;
+    void keepMdxCurrent(); // reads the file just written to keep it current from now on
+    void openLiveIndex(const mdx::Reader& reader, std::vector<mdx::Reader::Shape> shapes);
+    void reloadLiveIndex(); // after a rollback put the file back
+    void dropLiveIndex();   // the file is written whole on close instead
+    void liveInsert(size_t tag, uint32_t recno);
+    void liveErase(size_t tag, uint32_t recno);
+    void flushIndexPages(); // the changed index blocks to the file (journaled inside a transaction)
+    void afterWrite();      // outside a transaction: the index blocks a plain write changed
+    bool needsOwnTransaction() const;
+    bool keysChange(uint32_t recno, const char* bytes) const;
+    uint32_t appendBytesNow(const char* bytes);
+    void replaceRowNow(uint32_t recno, const char* bytes);
+    void appendBlockNow(const char* bytes, size_t count);
+    void writeBatch();
 
     QString m_path;
     int m_fd = -1;
@@ -244,6 +268,8 @@ private:
 
     uint64_t m_version = 0;
     Transaction* m_tx = nullptr;
+    std::unique_ptr<Transaction> m_batchTx; // a batch outside a transaction commits through its own
+    std::unique_ptr<mdx::LiveIndex> m_live;
     QString m_readOnlyReason;
 };
 

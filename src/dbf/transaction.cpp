@@ -24,7 +24,7 @@ constexpr off_t kMaxTail = 1 << 20;
 
 Transaction::Transaction(std::initializer_list<Table*> tables) : Transaction(std::vector<Table*>(tables)) {}
 
-Transaction::Transaction(const std::vector<Table*>& tables) {
+Transaction::Transaction(const std::vector<Table*>& tables, bool single) : m_single(single) {
     if (tables.empty())
         throw Error(QStringLiteral("Üres tranzakció: nincs megadva tábla"));
     for (Table* t : tables) {
@@ -119,6 +119,30 @@ void Transaction::beforeFileWrite(Table& table) {
     flushJournal();
 }
 
+void Transaction::beforeIndexWrite(Table& table, const std::vector<mdx::BlockWrite>& writes, uint64_t sizeBefore) {
+    Saved& s = saved(table);
+    touchTable(s);
+    if (!s.indexTouched) {
+        s.indexPath = table.m_live->path();
+        s.indexName = QFileInfo(s.indexPath).fileName();
+        s.indexSize = sizeBefore;
+        journal::appendSize(m_pending, s.indexName, sizeBefore);
+        s.indexTouched = true;
+    }
+    for (const mdx::BlockWrite& w : writes) {
+        if (w.offset >= s.indexSize || s.indexBlocks.count(w.offset))
+            continue;
+        const size_t length = size_t(std::min<uint64_t>(w.bytes.size(), s.indexSize - w.offset));
+        std::string before(length, '\0');
+        if (::pread(table.m_live->fd(), before.data(), length, off_t(w.offset)) != ssize_t(length))
+            throw Error(QStringLiteral("A(z) %1 indexállomány nem olvasható: %2")
+                            .arg(s.indexPath, QString::fromLocal8Bit(std::strerror(errno))));
+        journal::appendRange(m_pending, s.indexName, w.offset, before);
+        s.indexBlocks.emplace(w.offset, std::move(before));
+    }
+    flushJournal();
+}
+
 void Transaction::flushJournal() {
     if (m_pending.empty())
         return;
@@ -144,10 +168,17 @@ void Transaction::commit() {
         if (s.table->m_batchDepth > 0)
             throw Error(QStringLiteral("A(z) %1 táblán egy írássorozat még nem zárult le").arg(s.table->path()));
     }
+    // The index blocks the changes touched, journaled like the rows.
+    for (const Saved& s : m_saved) {
+        if (s.touched)
+            s.table->flushIndexPages();
+    }
     if (m_journalCreated) {
         for (const Saved& s : m_saved) {
             if (s.touched)
                 durable::sync(s.table->m_fd, s.table->path());
+            if (s.indexTouched && s.table->m_live)
+                durable::sync(s.table->m_live->fd(), s.indexPath);
         }
         durable::remove(m_journalPath);
         closeJournal();
@@ -157,7 +188,8 @@ void Transaction::commit() {
 
 void Transaction::restoreMemory(Saved& s) {
     Table& t = *s.table;
-    t.cancel();
+    if (!m_single)
+        t.cancel();
     const size_t len = s.header.recordLength;
     t.m_rows.resize(s.rowBytes);
     for (const auto& [recno, bytes] : s.rows)
@@ -170,8 +202,9 @@ void Transaction::restoreMemory(Saved& s) {
     t.m_dirtyRows.clear();
     t.m_headerDirty = false;
     t.rebuildIndexes();
-    t.markTagsDirty();
     ++t.m_version;
+    if (m_single)
+        return; // the failed write left the cursor and the pending edit as they were
     if (!t.gotoBookmark(t.m_recno))
         t.first();
 }
@@ -192,6 +225,27 @@ void Transaction::restoreFile(Saved& s) {
     journal::restore(t.m_fd, t.path(), list);
 }
 
+void Transaction::restoreIndexFile(Saved& s) {
+    std::vector<journal::Entry> entries;
+    entries.push_back({s.indexName, true, s.indexSize, {}});
+    for (const auto& [offset, bytes] : s.indexBlocks)
+        entries.push_back({s.indexName, false, offset, bytes});
+    std::vector<const journal::Entry*> list;
+    for (const auto& e : entries)
+        list.push_back(&e);
+    const int fd = ::open(QFile::encodeName(s.indexPath).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        throw Error(QStringLiteral("A(z) %1 indexállomány nem nyitható meg: %2")
+                        .arg(s.indexPath, QString::fromLocal8Bit(std::strerror(errno))));
+    try {
+        journal::restore(fd, s.indexPath, list);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
+}
+
 void Transaction::rollback() {
     if (m_finished)
         return;
@@ -206,6 +260,8 @@ void Transaction::rollback() {
             continue;
         try {
             restoreFile(*it);
+            if (it->indexTouched)
+                restoreIndexFile(*it);
         } catch (const Error& e) {
             // The file no longer matches what the program holds; the journal puts it right at the next
             // start, and until then the table takes no writes.
@@ -215,10 +271,20 @@ void Transaction::rollback() {
     }
     closeJournal();
     finish();
-    if (!failure.isEmpty())
+    if (!failure.isEmpty()) {
+        for (Saved& s : m_saved) {
+            if (s.touched)
+                s.table->dropLiveIndex();
+        }
         throw Error(failure);
+    }
     if (files)
         durable::remove(m_journalPath);
+    // The index trees in memory held the undone changes; they are read again from the files put back.
+    for (Saved& s : m_saved) {
+        if (s.touched)
+            s.table->reloadLiveIndex();
+    }
 }
 
 void Transaction::closeJournal() {

@@ -2,6 +2,7 @@
 
 #include "header.h"
 #include "journal.h"
+#include "mdxlive.h"
 
 #include <QString>
 #include <initializer_list>
@@ -28,7 +29,9 @@ class Table;
 class Transaction {
 public:
     Transaction(std::initializer_list<Table*> tables);
-    explicit Transaction(const std::vector<Table*>& tables);
+    // `single`: the one write of one table that the table makes atomic by itself; its rollback leaves the
+    // table's cursor and pending edit as the failed write left them.
+    explicit Transaction(const std::vector<Table*>& tables, bool single = false);
     ~Transaction();
 
     Transaction(const Transaction&) = delete;
@@ -57,17 +60,27 @@ private:
         std::string headBytes;
         std::string tailBytes;
         std::unordered_map<uint32_t, std::string> rows;
+        // The table's index file, once the transaction writes to it.
+        bool indexTouched = false;
+        QString indexName;
+        QString indexPath;
+        uint64_t indexSize = 0;
+        std::unordered_map<uint64_t, std::string> indexBlocks; // before-images by offset
     };
 
     // Called by Table before a row's bytes change in memory, and before any write to its file.
     void touchRow(Table& table, uint32_t recno);
     void beforeFileWrite(Table& table);
+    // Before changed blocks of a table's index file are written: their before-images and the file's
+    // length before the transaction go to the journal first.
+    void beforeIndexWrite(Table& table, const std::vector<mdx::BlockWrite>& writes, uint64_t sizeBefore);
 
     Saved& saved(Table& table);
     void touchTable(Saved& s);
     void flushJournal();
     void restoreMemory(Saved& s);
     void restoreFile(Saved& s);
+    void restoreIndexFile(Saved& s);
     void finish();
     void closeJournal();
 
@@ -79,6 +92,7 @@ private:
     bool m_journalCreated = false; // some change may have reached a table file
     off_t m_journalSize = 0;
     bool m_finished = false;
+    bool m_single = false;
 };
 
 } // namespace dbf

@@ -77,6 +77,7 @@ TEST_P(CrashAtEveryWrite, LeavesOldOrNewRowsAndTagsThatAgree) {
         s.setup(dir.path());
         ASSERT_TRUE(testsupport::crashAndRecover(kChild, {dir.path(), s.name}, n));
         EXPECT_FALSE(QFileInfo::exists(journalOf(dir.path())));
+        EXPECT_EQ(indexFileProblems(dir.path(), s), "");
         const Snapshot got = snapshot(dir.path(), s);
         EXPECT_TRUE(got == o.before || got == o.after);
         EXPECT_EQ(tagProblems(dir.path(), s), "");
@@ -111,12 +112,14 @@ TEST_P(CrashAtEveryWrite, FailedWriteRollsBackAndTablesStayUsable) {
             const uint32_t recno = tables[0]->insertRecord({QStringLiteral("UJ")});
             expected[0].emplace_back(tables[0]->record(recno).data(), tables[0]->header().recordLength);
         }
+        EXPECT_EQ(indexFileProblems(dir.path(), s), "");
         EXPECT_EQ(snapshot(dir.path(), s), expected);
         EXPECT_EQ(tagProblems(dir.path(), s), "");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, CrashAtEveryWrite, ::testing::Values("transaction", "pack", "append", "appendAll"),
+INSTANTIATE_TEST_SUITE_P(Scenarios, CrashAtEveryWrite,
+                         ::testing::Values("transaction", "pack", "append", "appendAll", "post"),
                          [](const auto& info) { return info.param; });
 
 // A recovery cut short by a failure leaves the journal, and the next recovery finishes the job.

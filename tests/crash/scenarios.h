@@ -31,4 +31,8 @@ Snapshot snapshot(const Tables& tables);
 // Empty when every tag of every table walks the live rows in the order of their sort keys.
 std::string tagProblems(const QString& dir, const Scenario& s);
 
+// Empty when every table's .mdx, as it lies on disk before any open, carries the stamp of the table file
+// beside it and lists every row once, in the order of their keys, with the keys the rows give.
+std::string indexFileProblems(const QString& dir, const Scenario& s);
+
 } // namespace crashtest

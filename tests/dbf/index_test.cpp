@@ -341,9 +341,9 @@ TEST_F(IndexTest, UnreadableOrMissingTagsAreAddedAgain) {
 
 TEST_F(IndexTest, FailedIndexWriteKeepsTheOldFile) {
     create().reset();
-    const QByteArray old = testsupport::readFile(mdx);
     auto t = Table::open(dbf);
     t->appendRow({QStringLiteral("000000001"), QStringLiteral("Aba")});
+    const QByteArray old = testsupport::readFile(mdx);
     namespace faults = dbf::durable::faults;
     bool written = false;
     for (long long n = 1; !written && n < 50; ++n) {

@@ -170,7 +170,7 @@ TEST_F(MdxLayout, FileHeaderTagTableAndTagHeaders) {
     dbf::mdx::FileOptions options;
     options.tableName = QStringLiteral("lap");
     options.languageDriver = 0x64;
-    options.stamp = dbf::mdx::Stamp{7, 0x0123456789ABCDEFULL};
+    options.stamp = dbf::mdx::Stamp{7, 0x0123456789ABCDEFULL, 0x7E0C0D};
     dbf::mdx::write(path, options,
                     {
                         charTag("nev", "NEV", 4, 0),
@@ -198,7 +198,8 @@ TEST_F(MdxLayout, FileHeaderTagTableAndTagHeaders) {
     EXPECT_EQ(u32(b, 36), 0u);
     EXPECT_EQ(u32(b, 40), 0u);
     EXPECT_EQ(dateAt(44), dateAt(1));
-    EXPECT_EQ(b.mid(48, 16), hex("564C4D01 07000000 EFCDAB8967452301")); // stamp: mark, rows, fingerprint
+    // stamp: mark, rows, the table's length and header date
+    EXPECT_EQ(b.mid(48, 19), hex("564C4D02 07000000 EFCDAB8967452301 7E0C0D"));
     const dbf::mdx::Reader reader(path);
     EXPECT_EQ(reader.tableName(), QStringLiteral("LAP"));
     EXPECT_EQ(reader.languageDriver(), 0x64);
