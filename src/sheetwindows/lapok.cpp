@@ -448,16 +448,32 @@ void Tlapok::sajat(bool (*command)(Context&, QWidget*, uint32_t)) {
 
 void Tlapok::helyre(const LapKulcs& key, int row) {
     dbf::Table& lap = m_lapkep->table();
-    const masterdata::TableModel* model = m_lapkep->model();
-    bool found = false;
-    try {
-        found = lap.locate(QStringLiteral("IDOSZAK;SORSZ;RESZ"), {key.idoszak, key.sorsz, key.resz.trimmed()});
-    } catch (const dbf::Error&) {
-        found = false;
-    }
-    if (!found && model->rowCount() > 0)
+    masterdata::TableModel* model = m_lapkep->model();
+    // The listed rows are the filter's: the sheet is looked for among them, not in the whole table.
+    model->refreshIfChanged();
+    const int found = sorOf(key);
+    if (found >= 0)
+        lap.gotoBookmark(model->recnoAt(found));
+    else if (model->rowCount() > 0)
         lap.gotoBookmark(model->recnoAt(std::clamp(row, 0, model->rowCount() - 1)));
     m_lapkep->refresh();
+}
+
+int Tlapok::sorOf(const LapKulcs& key) const {
+    const masterdata::TableModel* model = m_lapkep->model();
+    const dbf::Table& lap = m_lapkep->table();
+    const int sorsz = lap.fieldIndex(u"SORSZ");
+    const QString wanted = key.sorsz.trimmed();
+    // A blank RESZ is a full invoice whichever way the caller wrote it.
+    LapKulcs normal{key.idoszak.trimmed(), wanted, key.resz.trimmed()};
+    if (normal.resz.isEmpty())
+        normal.resz = QStringLiteral(" ");
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const dbf::RecordView rec = lap.record(model->recnoAt(r));
+        if (rec.text(sorsz).trimmed() == wanted && lapKulcs(rec) == normal)
+            return r;
+    }
+    return -1;
 }
 
 void Tlapok::Mdosts1Click() {

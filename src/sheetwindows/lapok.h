@@ -93,6 +93,7 @@ private:
     // The grid's cursor on the sheet `key` when it is listed, otherwise on grid row `row` (the last row
     // when fewer are left): a deleted sheet's neighbour takes its place.
     void helyre(const LapKulcs& key, int row);
+    int sorOf(const LapKulcs& key) const; // the grid row listing the sheet `key`, -1 when none
     void jelol(jeloles::Valasztas valasztas);
     bool szerzSzamol();
     void eddigiSzamol();
