@@ -277,6 +277,7 @@ bool Tlapok::beallit(laplista::Mod mod) {
         return false;
     }
 
+    m_olvasott.reset(); // each opening reads the figures afresh
     eddigiSzamol();
     if (!szerzSzamol() && mod == laplista::Mod::Rogzites) {
         lap.setFiltered(false);
@@ -321,17 +322,32 @@ void Tlapok::showEvent(QShowEvent* event) {
 void Tlapok::eddigiSzamol() {
     sql::Database& db = *m_ctx.db;
     const QString id = m_ctx.mIdoszak;
+    const dbf::Table& lap = db.table(QStringLiteral("LAP"));
+    const dbf::Table& lapb = db.table(QStringLiteral("LAPB"));
+    // The figures are sums over LAP and LAPB: when neither changed (a sheet saved as it was, a form left
+    // without saving) the shown ones stand. A table's version also moves with its filter and active tag,
+    // so this errs only towards reading again.
+    const auto olvasott = [&] {
+        return Olvasott{&lap, lap.version(), &lapb, lapb.version(), id, m_mod, m_ctx.alapert};
+    };
+    if (m_olvasott == olvasott())
+        return;
+    m_olvasott.reset();
     const figures::Mode mode = m_mod == laplista::Mod::Kuldes ? figures::Mode::Marked : figures::Mode::All;
-    if (const auto v = figures::eddigi(db, id, mode)) {
+    const auto v = figures::eddigi(db, id, mode);
+    if (v) {
         kiir("STav", v->STav);
         kiir("STiv", v->STiv);
     }
-    if (const auto a = figures::eddigift(db, id, mode, m_ctx.alapert)) {
+    const auto a = figures::eddigift(db, id, mode, m_ctx.alapert);
+    if (a) {
         kiir("STtf", a->STtf);
         kiir("STtp", a->STtp.value_or(QString()));
         kiir("STAe", a->STAe);
         kiir("STse", a->STse);
     }
+    if (v && a)
+        m_olvasott = olvasott();
 }
 
 bool Tlapok::szerzSzamol() {

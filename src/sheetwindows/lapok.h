@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -99,8 +100,21 @@ private:
     void eddigiSzamol();
     void kiir(const char* name, const QString& text);
 
+    // What the shown figures were read from; eddigiSzamol reads them again only when one of these changed.
+    struct Olvasott {
+        const void* lap;
+        uint64_t lapVersion;
+        const void* lapb;
+        uint64_t lapbVersion;
+        QString id;
+        laplista::Mod mod;
+        int alapert;
+        bool operator==(const Olvasott&) const = default;
+    };
+
     Context& m_ctx;
     Statusz m_statusz;
+    std::optional<Olvasott> m_olvasott;
     laplista::Mod m_mod = laplista::Mod::Rogzites;
     bool m_nyomt = false;
     QString m_hint;
