@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
     Figures formOpen, toQuestion, toRefreshed, corrected, deleted, chart, sums, grid, phaseSaved, phaseRefreshed,
         phasePainted;
     const char* const packed[] = {"LAP", "ELREND", "LAPB"};
-    Figures pack[3], mdx[3], deleteRows;
+    Figures pack[3], mdx[3], deleteRows, afterPack; // afterPack: the first save after packing, then the next
     const int n = repeats();
     try {
         for (int i = 0; i < n; ++i) {
@@ -307,6 +307,13 @@ int main(int argc, char** argv) {
                 rows[t].first->writeMdx();
                 mdx[t].logic.push_back(ms(t0, Clock::now()));
             }
+            // A new sheet saved right after the packs, and the one after it: the first pays for the engine
+            // growing the packed tables' rows in memory.
+            for (std::vector<double>* times : {&afterPack.logic, &afterPack.window}) {
+                t0 = Clock::now();
+                f.saved();
+                times->push_back(ms(t0, Clock::now()));
+            }
 
             // The year chart: the button until the chart's window runs, and its figures alone.
             f.activate();
@@ -358,7 +365,9 @@ int main(int argc, char** argv) {
     for (size_t t = 0; t < 3; ++t)
         std::printf("; packing %s %.1f (writing its .mdx alone %.1f)", packed[t], pack[t].min(pack[t].logic),
                     mdx[t].min(mdx[t].logic));
-    std::printf("\n%s\n", met ? "all targets met" : "some targets MISSED");
+    std::printf("\nA new sheet's save right after the packs %.1f, the next one %.1f\n", afterPack.min(afterPack.logic),
+                afterPack.min(afterPack.window));
+    std::printf("%s\n", met ? "all targets met" : "some targets MISSED");
     f.window.reset();
     return 0;
 }
