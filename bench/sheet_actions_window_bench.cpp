@@ -2,8 +2,10 @@
 // the real widgets and keys offscreen, each beside the logic's own time in the same run:
 //   - "Mentés" on the modify form until the question shows, beside the checks alone;
 //   - "Igen" until the form is closed and the sheets window is refreshed on the saved sheet, beside the
-//     save (checks and writes) alone;
-//   - Del on a sheet, answered "Igen", until the window is refreshed, beside the delete alone;
+//     save (checks and writes) alone; once for the sheet saved as it was and once with a correction that
+//     changes its LAP row (the grid's rows are then read again);
+//   - Del on a sheet, answered "Igen", until the window is refreshed, beside the delete alone, and the
+//     engine's pack of each of the three tables it packs;
 //   - the "Éves áttekintés" button until the year chart is open, beside its figures alone.
 // Targets: each under 100 ms and within 3 times the logic. The fastest of the repetitions is reported:
 // contention on a shared machine only ever adds time.
@@ -35,6 +37,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -180,55 +183,79 @@ int main(int argc, char** argv) {
                 f.summary.firstPeriod.toUtf8().constData(), f.summary.lastPeriod.toUtf8().constData(), f.summary.sheets,
                 f.summary.visits, f.window->Lapkep1()->model()->rowCount(), kPeriod.toUtf8().constData());
 
-    Figures formOpen, toQuestion, toRefreshed, deleted, chart, sums, grid, phaseSaved, phaseClosed, phaseRefreshed;
+    Figures formOpen, toQuestion, toRefreshed, corrected, deleted, chart, sums, grid, phaseSaved, phaseRefreshed,
+        phasePainted;
+    const char* const packed[] = {"LAP", "ELREND", "LAPB"};
+    Figures pack[3], mdx[3], deleteRows, afterPack; // afterPack: the first save after packing, then the next
     const int n = repeats();
     try {
         for (int i = 0; i < n; ++i) {
-            // The modify form on a recorded sheet: Enter, then "Mentés", then "Igen".
-            lapadat::Lap lap = f.saved();
-            QCoreApplication::processEvents();
-            f.activate();
-            f.gotoSheet(lap.usorsz);
-            Clock::time_point pressed, shown, clicked, finished, destroyed;
-            bool drove = false;
-            onModal([&](QWidget* form) {
-                shown = Clock::now();
-                auto* ment = form->findChild<QPushButton*>(QStringLiteral("ment"));
-                if (!ment)
-                    return;
-                drove = true;
-                QObject::connect(qobject_cast<QDialog*>(form), &QDialog::finished, [&] { finished = Clock::now(); });
-                QObject::connect(form, &QObject::destroyed, [&] { destroyed = Clock::now(); });
-                clicked = Clock::now();
-                QTest::mouseClick(ment, Qt::LeftButton);
-            });
-            const int asked = answers.questions;
-            pressed = Clock::now();
-            QTest::keyClick(f.grid(), Qt::Key_Return);
-            QCoreApplication::processEvents();
-            const Clock::time_point refreshed = Clock::now();
-            if (!drove || answers.questions != asked + 1)
-                throw std::runtime_error("the modify form did not save: " + answers.firstError.toStdString());
-            formOpen.window.push_back(ms(pressed, shown));
-            toQuestion.window.push_back(ms(clicked, answers.asked));
-            toRefreshed.window.push_back(ms(answers.asked, refreshed));
-            phaseSaved.window.push_back(ms(answers.asked, finished));
-            phaseClosed.window.push_back(ms(finished, destroyed));
-            phaseRefreshed.window.push_back(ms(destroyed, refreshed));
-            if (f.db->table(QStringLiteral("LAP")).text(u"SORSZ").trimmed() != lap.usorsz)
-                throw std::runtime_error("the window is not on the saved sheet");
+            // The modify form on a recorded sheet: Enter, then "Mentés", then "Igen"; once saving the sheet as
+            // it was, once with a secondary diagnosis typed in, so that the save changes its LAP row.
+            lapadat::Lap lap;
+            for (const bool correct : {false, true}) {
+                lap = f.saved();
+                QCoreApplication::processEvents();
+                f.activate();
+                f.gotoSheet(lap.usorsz);
+                Clock::time_point pressed, shown, clicked, finished;
+                bool drove = false;
+                onModal([&](QWidget* form) {
+                    shown = Clock::now();
+                    auto* ment = form->findChild<QPushButton*>(QStringLiteral("ment"));
+                    if (!ment)
+                        return;
+                    drove = true;
+                    if (correct)
+                        form->findChild<QLineEdit*>(QStringLiteral("m_kiserd"))->setText(f.parts.bno);
+                    QObject::connect(qobject_cast<QDialog*>(form), &QDialog::finished,
+                                     [&] { finished = Clock::now(); });
+                    clicked = Clock::now();
+                    QTest::mouseClick(ment, Qt::LeftButton);
+                });
+                const int asked = answers.questions;
+                pressed = Clock::now();
+                QTest::keyClick(f.grid(), Qt::Key_Return);
+                const Clock::time_point returned = Clock::now();
+                QCoreApplication::processEvents();
+                const Clock::time_point refreshed = Clock::now();
+                if (!drove || answers.questions != asked + 1)
+                    throw std::runtime_error("the modify form did not save: " + answers.firstError.toStdString());
+                if (f.db->table(QStringLiteral("LAP")).text(u"SORSZ").trimmed() != lap.usorsz)
+                    throw std::runtime_error("the window is not on the saved sheet");
+                if (correct) {
+                    if (f.db->table(QStringLiteral("LAP")).text(u"BNOMELL").trimmed() != f.parts.bno)
+                        throw std::runtime_error("the correction was not saved");
+                    corrected.window.push_back(ms(answers.asked, refreshed));
+                    continue;
+                }
+                formOpen.window.push_back(ms(pressed, shown));
+                toQuestion.window.push_back(ms(clicked, answers.asked));
+                toRefreshed.window.push_back(ms(answers.asked, refreshed));
+                phaseSaved.window.push_back(ms(answers.asked, finished));
+                phaseRefreshed.window.push_back(ms(finished, returned));
+                phasePainted.window.push_back(ms(returned, refreshed));
 
-            // The same sheet through the logic alone: the checks, then the whole save.
+                // The same sheet through the logic alone: the checks, then the whole save.
+                Clock::time_point t0 = Clock::now();
+                if (!lapell::lapell(f.ctx, lap))
+                    throw std::runtime_error("checks refused the sheet");
+                toQuestion.logic.push_back(ms(t0, Clock::now()));
+                t0 = Clock::now();
+                if (lapment::ment(f.ctx, lap) != lapment::Eredmeny::Mentve)
+                    throw std::runtime_error("save refused");
+                toRefreshed.logic.push_back(ms(t0, Clock::now()));
+            }
+            // The correction through the logic alone, on another recorded sheet.
+            lapadat::Lap other = f.saved();
+            other.m_kiserd = f.parts.bno;
             Clock::time_point t0 = Clock::now();
-            if (!lapell::lapell(f.ctx, lap))
-                throw std::runtime_error("checks refused the sheet");
-            toQuestion.logic.push_back(ms(t0, Clock::now()));
-            t0 = Clock::now();
-            if (lapment::ment(f.ctx, lap) != lapment::Eredmeny::Mentve)
-                throw std::runtime_error("save refused");
-            toRefreshed.logic.push_back(ms(t0, Clock::now()));
+            if (lapment::ment(f.ctx, other) != lapment::Eredmeny::Mentve)
+                throw std::runtime_error("the correction was refused");
+            corrected.logic.push_back(ms(t0, Clock::now()));
 
-            // What the window's refresh repeats: the period's figures and the grid.
+            // What the window's refresh repeats: the period's figures, and the grid's rows read again after
+            // LAP changed (the correction above).
             t0 = Clock::now();
             if (!figures::eddigi(*f.db, kPeriod, figures::Mode::All) ||
                 !figures::eddigift(*f.db, kPeriod, figures::Mode::All, f.ctx.alapert))
@@ -236,11 +263,10 @@ int main(int argc, char** argv) {
             sums.logic.push_back(ms(t0, Clock::now()));
             t0 = Clock::now();
             f.window->Lapkep1()->refresh();
-            QCoreApplication::processEvents();
             grid.logic.push_back(ms(t0, Clock::now()));
-
-            // Del on that sheet, answered "Igen", until the window is refreshed.
             QCoreApplication::processEvents();
+
+            // Del on the sheet saved last through the window, answered "Igen", until the window is refreshed.
             f.activate();
             f.gotoSheet(lap.usorsz);
             t0 = Clock::now();
@@ -250,11 +276,44 @@ int main(int argc, char** argv) {
             if (f.db->table(QStringLiteral("LAP")).locate(QStringLiteral("IDOSZAK;SORSZ"), {kPeriod, lap.usorsz}))
                 throw std::runtime_error("the sheet was not deleted: " + answers.firstError.toStdString());
             // The delete alone, on another recorded sheet.
-            const lapadat::Lap other = f.saved();
+            other = f.saved();
             t0 = Clock::now();
             torles::torol(*f.db,
                           LapKulcs{kPeriod, other.usorsz, other.uresz.isEmpty() ? QStringLiteral(" ") : other.uresz});
             deleted.logic.push_back(ms(t0, Clock::now()));
+            // The engine's share of it, on a third sheet: its rows marked deleted, then each table packed, and
+            // the table's .mdx written once more on its own (the pack writes it as its last step).
+            other = f.saved();
+            t0 = Clock::now();
+            std::vector<std::pair<dbf::Table*, std::vector<uint32_t>>> rows;
+            for (const char* name : packed) {
+                sql::Query q(*f.db, QStringLiteral("select rowid from %1 where idoszak=?1 and sorsz=?2")
+                                        .arg(QString::fromLatin1(name).toLower()));
+                q.bind(1, kPeriod).bind(2, other.usorsz);
+                rows.emplace_back(&f.db->table(QString::fromLatin1(name)), std::vector<uint32_t>{});
+                while (q.next())
+                    rows.back().second.push_back(uint32_t(q.value(0).toLongLong()));
+            }
+            for (auto& [table, recnos] : rows) {
+                for (const uint32_t r : recnos)
+                    table->deleteRecord(r);
+            }
+            deleteRows.logic.push_back(ms(t0, Clock::now()));
+            for (size_t t = 0; t < rows.size(); ++t) {
+                t0 = Clock::now();
+                rows[t].first->pack();
+                pack[t].logic.push_back(ms(t0, Clock::now()));
+                t0 = Clock::now();
+                rows[t].first->writeMdx();
+                mdx[t].logic.push_back(ms(t0, Clock::now()));
+            }
+            // A new sheet saved right after the packs, and the one after it: the first pays for the engine
+            // growing the packed tables' rows in memory.
+            for (std::vector<double>* times : {&afterPack.logic, &afterPack.window}) {
+                t0 = Clock::now();
+                f.saved();
+                times->push_back(ms(t0, Clock::now()));
+            }
 
             // The year chart: the button until the chart's window runs, and its figures alone.
             f.activate();
@@ -284,20 +343,30 @@ int main(int argc, char** argv) {
         const bool ok = !target || (w < 100 && (l <= 0 || w <= 3 * l));
         met &= ok;
         if (l > 0)
-            std::printf("  %-44s window %7.1f   logic %7.1f   %4.1fx %s\n", what, w, l, w / l,
+            std::printf("  %-48s window %7.1f   logic %7.1f   %4.1fx %s\n", what, w, l, w / l,
                         target ? (ok ? "met" : "MISSED") : "");
         else
-            std::printf("  %-44s window %7.1f\n", what, w);
+            std::printf("  %-48s window %7.1f\n", what, w);
     };
     line("Enter -> the modify form open", formOpen, false);
     line("\"Mentés\" -> the question (logic: the checks)", toQuestion, true);
     line("\"Igen\" -> the window refreshed (logic: save)", toRefreshed, true);
+    line("  the same, the sheet's LAP row corrected", corrected, true);
     line("Del, \"Igen\" -> the window refreshed", deleted, true);
     line("\"Éves áttekintés\" -> the year chart", chart, true);
-    std::printf("  \"Igen\" -> refreshed in parts: saved and the form closed %.1f, the form gone %.1f, the window "
-                "refreshed %.1f (of which the period's figures %.1f, the grid %.1f)\n",
-                phaseSaved.min(phaseSaved.window), phaseClosed.min(phaseClosed.window),
-                phaseRefreshed.min(phaseRefreshed.window), sums.min(sums.logic), grid.min(grid.logic));
+    std::printf("\"Igen\" -> refreshed in parts: saved and the form closed %.1f, from there to the window refreshed "
+                "%.1f, painting it %.1f\n",
+                phaseSaved.min(phaseSaved.window), phaseRefreshed.min(phaseRefreshed.window),
+                phasePainted.min(phasePainted.window));
+    std::printf("What a refresh repeats: the period's figures %.1f; the grid's rows read again after LAP changed "
+                "%.1f\n",
+                sums.min(sums.logic), grid.min(grid.logic));
+    std::printf("The engine's share of a delete: marking the rows %.1f", deleteRows.min(deleteRows.logic));
+    for (size_t t = 0; t < 3; ++t)
+        std::printf("; packing %s %.1f (writing its .mdx alone %.1f)", packed[t], pack[t].min(pack[t].logic),
+                    mdx[t].min(mdx[t].logic));
+    std::printf("\nA new sheet's save right after the packs %.1f, the next one %.1f\n", afterPack.min(afterPack.logic),
+                afterPack.min(afterPack.window));
     std::printf("%s\n", met ? "all targets met" : "some targets MISSED");
     f.window.reset();
     return 0;

@@ -277,6 +277,7 @@ bool Tlapok::beallit(laplista::Mod mod) {
         return false;
     }
 
+    m_olvasott.reset(); // each opening reads the figures afresh
     eddigiSzamol();
     if (!szerzSzamol() && mod == laplista::Mod::Rogzites) {
         lap.setFiltered(false);
@@ -321,17 +322,32 @@ void Tlapok::showEvent(QShowEvent* event) {
 void Tlapok::eddigiSzamol() {
     sql::Database& db = *m_ctx.db;
     const QString id = m_ctx.mIdoszak;
+    const dbf::Table& lap = db.table(QStringLiteral("LAP"));
+    const dbf::Table& lapb = db.table(QStringLiteral("LAPB"));
+    // The figures are sums over LAP and LAPB: when neither changed (a sheet saved as it was, a form left
+    // without saving) the shown ones stand. A table's version also moves with its filter and active tag,
+    // so this errs only towards reading again.
+    const auto olvasott = [&] {
+        return Olvasott{&lap, lap.version(), &lapb, lapb.version(), id, m_mod, m_ctx.alapert};
+    };
+    if (m_olvasott == olvasott())
+        return;
+    m_olvasott.reset();
     const figures::Mode mode = m_mod == laplista::Mod::Kuldes ? figures::Mode::Marked : figures::Mode::All;
-    if (const auto v = figures::eddigi(db, id, mode)) {
+    const auto v = figures::eddigi(db, id, mode);
+    if (v) {
         kiir("STav", v->STav);
         kiir("STiv", v->STiv);
     }
-    if (const auto a = figures::eddigift(db, id, mode, m_ctx.alapert)) {
+    const auto a = figures::eddigift(db, id, mode, m_ctx.alapert);
+    if (a) {
         kiir("STtf", a->STtf);
         kiir("STtp", a->STtp.value_or(QString()));
         kiir("STAe", a->STAe);
         kiir("STse", a->STse);
     }
+    if (v && a)
+        m_olvasott = olvasott();
 }
 
 bool Tlapok::szerzSzamol() {
@@ -448,16 +464,32 @@ void Tlapok::sajat(bool (*command)(Context&, QWidget*, uint32_t)) {
 
 void Tlapok::helyre(const LapKulcs& key, int row) {
     dbf::Table& lap = m_lapkep->table();
-    const masterdata::TableModel* model = m_lapkep->model();
-    bool found = false;
-    try {
-        found = lap.locate(QStringLiteral("IDOSZAK;SORSZ;RESZ"), {key.idoszak, key.sorsz, key.resz.trimmed()});
-    } catch (const dbf::Error&) {
-        found = false;
-    }
-    if (!found && model->rowCount() > 0)
+    masterdata::TableModel* model = m_lapkep->model();
+    // The listed rows are the filter's: the sheet is looked for among them, not in the whole table.
+    model->refreshIfChanged();
+    const int found = sorOf(key);
+    if (found >= 0)
+        lap.gotoBookmark(model->recnoAt(found));
+    else if (model->rowCount() > 0)
         lap.gotoBookmark(model->recnoAt(std::clamp(row, 0, model->rowCount() - 1)));
     m_lapkep->refresh();
+}
+
+int Tlapok::sorOf(const LapKulcs& key) const {
+    const masterdata::TableModel* model = m_lapkep->model();
+    const dbf::Table& lap = m_lapkep->table();
+    const int sorsz = lap.fieldIndex(u"SORSZ");
+    const QString wanted = key.sorsz.trimmed();
+    // A blank RESZ is a full invoice whichever way the caller wrote it.
+    LapKulcs normal{key.idoszak.trimmed(), wanted, key.resz.trimmed()};
+    if (normal.resz.isEmpty())
+        normal.resz = QStringLiteral(" ");
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const dbf::RecordView rec = lap.record(model->recnoAt(r));
+        if (rec.text(sorsz).trimmed() == wanted && lapKulcs(rec) == normal)
+            return r;
+    }
+    return -1;
 }
 
 void Tlapok::Mdosts1Click() {

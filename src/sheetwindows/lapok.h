@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -93,13 +94,27 @@ private:
     // The grid's cursor on the sheet `key` when it is listed, otherwise on grid row `row` (the last row
     // when fewer are left): a deleted sheet's neighbour takes its place.
     void helyre(const LapKulcs& key, int row);
+    int sorOf(const LapKulcs& key) const; // the grid row listing the sheet `key`, -1 when none
     void jelol(jeloles::Valasztas valasztas);
     bool szerzSzamol();
     void eddigiSzamol();
     void kiir(const char* name, const QString& text);
 
+    // What the shown figures were read from; eddigiSzamol reads them again only when one of these changed.
+    struct Olvasott {
+        const void* lap;
+        uint64_t lapVersion;
+        const void* lapb;
+        uint64_t lapbVersion;
+        QString id;
+        laplista::Mod mod;
+        int alapert;
+        bool operator==(const Olvasott&) const = default;
+    };
+
     Context& m_ctx;
     Statusz m_statusz;
+    std::optional<Olvasott> m_olvasott;
     laplista::Mod m_mod = laplista::Mod::Rogzites;
     bool m_nyomt = false;
     QString m_hint;

@@ -26,6 +26,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -285,6 +286,45 @@ TEST_F(SheetsWindow, NewFullInvoiceFromCtrlTIsNumberedSavedAndListed) {
     show(laplista::Mod::Rogzites);
     QTest::keyClick(grid(), Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(texts(), QStringList({s("Nem lehet új lapot rögzíteni a pótjelentési időn kívül!")}));
+}
+
+// The figures are read again after a save that changed the visits, and after a save that changed nothing
+// when the tables changed otherwise since the figures were read.
+TEST_F(SheetsWindow, FiguresFollowTheVisitsWhoeverChangedThem) {
+    show(laplista::Mod::Rogzites);
+    activate();
+    onModal([&](QWidget* modal) {
+        auto* form = qobject_cast<Tlapuj*>(modal);
+        ASSERT_TRUE(form);
+        lapadat::Lap lap = validSheet(QStringLiteral("00004"), {}, {20, 22, 24});
+        lap.m_taj = QStringLiteral("333333330");
+        form->betolt(lap);
+        messages.answer(true);
+        form->mentClick();
+    });
+    press(Qt::Key_T, Qt::ControlModifier);
+    ASSERT_EQ(w("STav")->text(), QStringLiteral("6"));
+    const auto modify = [&](const std::function<void(lapadat::Lap&)>& change) {
+        gotoSheet("00004");
+        activate();
+        onModal([&](QWidget* modal) {
+            auto* form = qobject_cast<Tlapuj*>(modal);
+            ASSERT_TRUE(form);
+            lapadat::Lap lap = form->adat();
+            change(lap);
+            form->betolt(lap);
+            messages.answer(true);
+            form->mentClick();
+        });
+        press(Qt::Key_Return);
+    };
+    modify([](lapadat::Lap& lap) { lap.nap(24) = lapadat::Nap{}; });
+    ASSERT_EQ(rowsOf("00004"), (std::vector<int>{1, 1, 2})) << texts().join(u'|').toStdString();
+    EXPECT_EQ(w("STav")->text(), QStringLiteral("5")) << "a visit taken off";
+
+    store(sheettest::sheet("2024.03", "00005", "", {10, 12}));
+    modify([](lapadat::Lap&) {});
+    EXPECT_EQ(w("STav")->text(), QStringLiteral("7")) << "the sheet stored meanwhile counts";
 }
 
 TEST_F(SheetsWindow, YearOverviewPlotsTheMonthsOfTheYear) {
