@@ -121,6 +121,21 @@ TEST_F(MappedFile, GivesBackOnlyPagesNobodyChanged) {
     EXPECT_EQ(s[kPage], '@');
 }
 
+TEST(RowStoreHeap, AFileThatCannotBeMappedLeavesAnEmptyStore) {
+    testsupport::TempDir dir;
+    const QString path = dir.file("w.bin");
+    testsupport::writeFile(path, QByteArray(5000, 'w'));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC); // not readable
+    ASSERT_GE(fd, 0);
+    RowStore s;
+    EXPECT_FALSE(s.map(fd, 0, 5000, 100));
+    ::close(fd);
+    EXPECT_FALSE(s.mapped());
+    EXPECT_TRUE(s.empty());
+    s.insert(s.end(), "ab", "ab" + 2);
+    EXPECT_EQ(std::string(s.data(), s.size()), "ab");
+}
+
 TEST(RowStoreHeap, TakesRowsGivenAsABuffer) {
     testsupport::TempDir dir;
     const QString path = dir.file("r.bin");
