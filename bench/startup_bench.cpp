@@ -1,11 +1,12 @@
 // What the clerk waits for at start-up on a busy provider's years (5 and 20 by default, see data_sizes.h):
-// from the Enter in the period dialog to the maximised main window shown and painted. Every start is a
-// program of its own, as the clerk's is: the benchmark runs itself again with "--start HOME", and that
-// child goes the way main() goes, with the real login and period dialogs typed into through their
-// widgets (offscreen, on a 1920 by 1080 screen), the main window shown maximised and its pending events
-// (the second maximise request, the repaint) handled. The child reports the time of every step; the
-// parent reads every file of the Data directory through in the same run, the reference (what `cat` of
-// the files costs).
+// from the launch of the program to the login dialog on the screen, and from the Enter in the period
+// dialog to the maximised main window shown and painted; the two waits together are the start's time.
+// Every start is a program of its own, as the clerk's is: the benchmark runs itself again with
+// "--start HOME", and that child goes the way main() goes, with the real login and period dialogs typed
+// into through their widgets (offscreen, on a 1920 by 1080 screen), the main window shown maximised and its
+// pending events (the second maximise request, the repaint) handled. The child reports the time of every
+// step; the parent reads every file of the Data directory through in the same run, the reference (what
+// `cat` of the files costs).
 #include "app/conventions.h"
 #include "app/fokep.h"
 #include "app/messagebox.h"
@@ -59,6 +60,7 @@ double ms(Clock::time_point a, Clock::time_point b) {
 // moment before the period's Enter is kept.
 class Clerk : public QObject {
 public:
+    Clock::time_point loginShown{};
     Clock::time_point entered{};
     bool answeredPeriod = false;
     bool unexpected = false;
@@ -76,6 +78,7 @@ private:
             return;
         if (modal->objectName() == QLatin1String("PasswordDlg")) {
             m_answered = modal;
+            loginShown = Clock::now();
             auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("Password"));
             QTest::keyClicks(edit, QStringLiteral("demo"));
             QTest::keyClick(edit, Qt::Key_Return);
@@ -99,8 +102,11 @@ private:
     QPointer<QWidget> m_answered;
 };
 
-// One start the way main() runs it; prints "step ms" lines, the milliseconds from the period's Enter.
-int startOnce(const QString& home) {
+// One start the way main() runs it; prints "launch ms" (from the program's launch, `launched` on the steady
+// clock, to the start's first step), "before NAME ms" lines (the steps from there to the login dialog
+// shown, each from the one before) and "step NAME ms" lines (from the period's Enter on).
+int startOnce(const QString& home, Clock::time_point launched) {
+    const auto begun = Clock::now();
     Clerk clerk; // from the first moment: a message box would otherwise wait for ever
     const QString dataDirectory = QDir(home).filePath(QStringLiteral("DATA"));
     const auto lock = startup::lockDataDirectory(dataDirectory);
@@ -111,11 +117,14 @@ int startOnce(const QString& home) {
     ctx.db = &db;
     ctx.gdir = home;
     ctx.kadat = dataDirectory;
-    std::vector<std::pair<std::string, Clock::time_point>> steps;
+    std::vector<std::pair<std::string, Clock::time_point>> before, steps;
     {
         Tfokep window(ctx);
         startup::Hooks hooks = startup::dialogs(&window);
-        hooks.stepDone = [&steps](const char* step) { steps.emplace_back(step, Clock::now()); };
+        before.emplace_back("window", Clock::now());
+        hooks.stepDone = [&](const char* step) {
+            (clerk.loginShown == Clock::time_point{} ? before : steps).emplace_back(step, Clock::now());
+        };
         if (startup::run(window, ctx, hooks) == startup::Result::Quit || !clerk.answeredPeriod || clerk.unexpected) {
             std::fprintf(stderr, "start-up ended the program\n");
             return 1;
@@ -140,7 +149,15 @@ int startOnce(const QString& home) {
         std::printf("one paint %.3f\n", ms(g0, Clock::now()));
         if (image.isNull())
             return 1;
-        Clock::time_point prev = clerk.entered;
+        before.emplace_back("login shown", clerk.loginShown);
+        std::printf("launch %.3f\n", ms(launched, begun));
+        Clock::time_point prev = begun;
+        for (const auto& [name, at] : before) {
+            std::printf("before %s %.3f\n", name.c_str(), ms(prev, at));
+            prev = at;
+        }
+        std::printf("login %.3f\n", ms(begun, clerk.loginShown));
+        prev = clerk.entered;
         for (const auto& [name, at] : steps) {
             std::printf("step %s %.3f\n", name.c_str(), ms(prev, at));
             prev = at;
@@ -187,7 +204,7 @@ int ownedTablesOnce(const QString& home) {
     return 0;
 }
 
-int child(int argc, char** argv, const QString& home, bool owned) {
+int child(int argc, char** argv, const QString& home, bool owned, Clock::time_point launched) {
     // The offscreen platform's notes on what it cannot do would fill the table at every start.
     static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
@@ -199,15 +216,20 @@ int child(int argc, char** argv, const QString& home, bool owned) {
     ui::installWidgets();
     conventions::install(app);
     appclock::FixedToday today(QDate(2024, 6, 15));
-    return owned ? ownedTablesOnce(home) : startOnce(home);
+    return owned ? ownedTablesOnce(home) : startOnce(home, launched);
 }
 
 // ---------------------------------------------------------------- the parent
 
 struct Start {
+    double launch = 0;                   // ms from the launch to the program's own first step
+    double login = 0;                    // ms from the program's first step to the login dialog shown
     double total = 0;                    // ms from the period's Enter to the window painted
     std::map<std::string, double> steps; // ms of each step
     std::vector<std::string> order;
+    std::map<std::string, double> before; // ms of each step before the login
+    std::vector<std::string> beforeOrder;
+    double wait() const { return launch + login + total; } // what the clerk waits for in all
     double paint = 0;
     double peakMiB = 0; // the child's peak resident memory
     double faults = 0;  // the child's minor page faults, the whole program
@@ -234,7 +256,9 @@ QByteArray runSelf(const char* mode, const QString& home) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     p.setProcessEnvironment(env);
-    p.start(self, {QString::fromLatin1(mode), home});
+    const auto launched = Clock::now();
+    p.start(self, {QString::fromLatin1(mode), home, QStringLiteral("--launched"),
+                   QString::number(qlonglong(launched.time_since_epoch().count()))});
     if (!p.waitForFinished(120000) || p.exitCode() != 0)
         throw std::runtime_error("the start-up child failed");
     return p.readAllStandardOutput();
@@ -248,7 +272,15 @@ Start runChild(const QString& home) {
             const std::string name = line.mid(5, line.lastIndexOf(' ') - 5).toStdString();
             s.steps[name] = w.last().toDouble();
             s.order.push_back(name);
-        } else if (line.startsWith("total "))
+        } else if (line.startsWith("before ") && w.size() >= 3) {
+            const std::string name = line.mid(7, line.lastIndexOf(' ') - 7).toStdString();
+            s.before[name] = w.last().toDouble();
+            s.beforeOrder.push_back(name);
+        } else if (line.startsWith("launch "))
+            s.launch = w.last().toDouble();
+        else if (line.startsWith("login "))
+            s.login = w.last().toDouble();
+        else if (line.startsWith("total "))
             s.total = w.last().toDouble();
         else if (line.startsWith("peak "))
             s.peakMiB = w.last().toDouble() / 1024;
@@ -257,7 +289,7 @@ Start runChild(const QString& home) {
         else if (line.startsWith("one paint "))
             s.paint = w.last().toDouble();
     }
-    if (s.total <= 0)
+    if (s.total <= 0 || s.login <= 0)
         throw std::runtime_error("the start-up child reported nothing");
     return s;
 }
@@ -301,7 +333,7 @@ qint64 readAll(const QString& dataDir) {
 void BM_Startup(benchmark::State& state, Dataset* d) {
     for (auto _ : state) {
         Start s = runChild(d->dir.path());
-        state.SetIterationTime(s.total / 1000);
+        state.SetIterationTime(s.wait() / 1000);
         d->starts.push_back(std::move(s));
     }
 }
@@ -320,9 +352,14 @@ double median(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
+    Clock::time_point launched = Clock::now();
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--launched") == 0)
+            launched = Clock::time_point(Clock::duration(std::atoll(argv[i + 1])));
+    }
     for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--start") == 0 || qstrcmp(argv[i], "--owned") == 0)
-            return child(argc, argv, QString::fromLocal8Bit(argv[i + 1]), qstrcmp(argv[i], "--owned") == 0);
+            return child(argc, argv, QString::fromLocal8Bit(argv[i + 1]), qstrcmp(argv[i], "--owned") == 0, launched);
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
@@ -348,9 +385,24 @@ int main(int argc, char** argv) {
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nFrom the period's Enter to the maximised main window shown and painted, each start a program "
-                "of its own; the reference reads every file of DATA through (as cat does) in the same run.\n");
-    double first = 0;
+    std::printf("\nThe whole wait: from the launch of the program to the login dialog shown, plus from the period's "
+                "Enter to the maximised main window shown and painted, each start a program of its own; the "
+                "reference reads every file of DATA through (as cat does) in the same run.\n");
+    const auto fastest = [](const Dataset& d, double (*part)(const Start&)) {
+        std::vector<double> v;
+        for (const Start& s : d.starts)
+            v.push_back(part(s));
+        return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+    };
+    const auto middle = [](const Dataset& d, double (*part)(const Start&)) {
+        std::vector<double> v;
+        for (const Start& s : d.starts)
+            v.push_back(part(s));
+        return median(v);
+    };
+    const auto ownRun = [](const Start& s) { return s.login + s.total; };
+    const auto afterEnter = [](const Start& s) { return s.total; };
+    double first = 0, firstOwn = 0, firstEnter = 0;
     for (const auto& [y, d] : datasets) {
         const auto start = reporter.times(benchsetup::yearsName("Startup", y));
         const auto read = reporter.times(benchsetup::yearsName("ReadFiles", y));
@@ -358,12 +410,24 @@ int main(int argc, char** argv) {
             continue;
         std::printf("%d years: %d sheets, %d visit rows, %.1f MB of files\n", y, d->summary.sheets, d->summary.visits,
                     d->bytes / 1e6);
-        std::printf("  start: %.0f ms fastest, %.0f ms median (target < 500 ms: %s); reading the files: %.1f ms; "
+        std::printf("  whole wait: %.0f ms fastest, %.0f ms median (target < 500 ms: %s); reading the files: %.1f ms; "
                     "ratio %.1fx\n",
                     start->min * 1000, start->median * 1000, start->min < 0.5 ? "met" : "MISSED", read->min * 1000,
                     start->min / read->min);
         if (!d->starts.empty()) {
-            std::printf("  where the time goes (median ms):");
+            std::printf("  launch to login shown %.0f ms (median): the program's loading %.0f, then to the login "
+                        "dialog %.0f ms:",
+                        middle(*d, [](const Start& s) { return s.launch + s.login; }),
+                        middle(*d, [](const Start& s) { return s.launch; }),
+                        middle(*d, [](const Start& s) { return s.login; }));
+            for (const std::string& step : d->starts.front().beforeOrder) {
+                std::vector<double> v;
+                for (const Start& s : d->starts)
+                    v.push_back(s.before.count(step) ? s.before.at(step) : 0);
+                std::printf(" %s %.1f;", step.c_str(), median(v));
+            }
+            std::printf("\n  period Enter to main window painted %.0f ms (median), where the time goes (median ms):",
+                        middle(*d, afterEnter));
             for (const std::string& step : d->starts.front().order) {
                 std::vector<double> v;
                 for (const Start& s : d->starts)
@@ -401,11 +465,17 @@ int main(int argc, char** argv) {
         for (const std::string& key : ownedOrder)
             std::printf(" %s %.1f;", key.c_str(), median(owned[key]));
         std::printf("\n");
-        if (first == 0)
+        if (first == 0) {
             first = start->min;
-        else
-            std::printf("  %d years against %d: %.2fx (target within 1.5x: %s)\n", y, datasets.begin()->first,
-                        start->min / first, start->min / first <= 1.5 ? "met" : "MISSED");
+            firstOwn = fastest(*d, ownRun);
+            firstEnter = fastest(*d, afterEnter);
+        } else {
+            const double ratio = start->min / first;
+            std::printf("  %d years against %d, the whole wait: %.2fx (target within 1.5x: %s); without the "
+                        "program's loading %.2fx; period Enter to painted alone %.2fx\n",
+                        y, datasets.begin()->first, ratio, ratio <= 1.5 ? "met" : "MISSED",
+                        fastest(*d, ownRun) / firstOwn, fastest(*d, afterEnter) / firstEnter);
+        }
     }
     benchmark::Shutdown();
     return 0;

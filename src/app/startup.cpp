@@ -115,8 +115,10 @@ Result run(Tfokep& window, Context& ctx, const Hooks& hooks) {
         ui::error(e.message());
         return Result::Quit;
     }
+    done("recovery");
     // Damaged tables stay read only for the run and nothing below writes to them; the clerk is told once.
     const std::vector<damaged::Finding> findings = damaged::survey(db);
+    done("survey");
     if (!findings.empty())
         ui::error(damaged::message(findings));
     if (!hooks.login(ctx))

@@ -18,7 +18,8 @@ namespace startup {
 struct Hooks {
     std::function<bool(Context&)> login;  // false: the program ends
     std::function<bool(Context&)> period; // false: the program ends
-    // Told the name of every step after the period as it ends (timing the start); may be empty.
+    // Told the name of every step (before the login and after the period) as it ends, for timing the
+    // start; may be empty.
     std::function<void(const char* step)> stepDone;
 };
 

@@ -27,6 +27,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace dbf {
 
@@ -187,45 +188,58 @@ void Table::load() {
     const size_t fullRows = available / recLen;
     const size_t rows = fullRows;
     const size_t bytes = rows * recLen;
-    // The rows are held in memory: a file larger than the memory is refused rather than half read.
+    // Room to append without moving every row at the first post.
+    const size_t room = std::max<size_t>(bytes / 8, 64 * recLen);
+    if (bytes == 0 || !m_rows.map(m_fd, dataStart, bytes, room))
+        readRows(bytes, room);
+    if (rows > m_header.recordCount) {
+        size_t keep = m_header.recordCount;
+        while (keep < rows &&
+               (std::as_const(m_rows)[keep * recLen] == ' ' || std::as_const(m_rows)[keep * recLen] == '*'))
+            ++keep;
+        m_rows.resize(keep * recLen);
+    }
+    const uint32_t count = recordCount();
+    m_liveCount = 0;
+    const char* p = std::as_const(m_rows).data();
+    for (uint32_t r = 0; r < count; ++r, p += recLen)
+        m_liveCount += *p != '*';
+    m_header.recordCount = count;
+    readMdxTags();
+    // What the open read of the rows stays in the page cache; the program's own memory keeps the keys.
+    m_rows.releaseUnchanged();
+    first();
+}
+
+// Reads the rows whole into memory, for a file that cannot be mapped. A file larger than the memory is
+// refused rather than half read.
+void Table::readRows(size_t bytes, size_t room) {
+    const size_t dataStart = m_header.headerLength;
     if (bytes > memoryForRows())
         throw Error(QStringLiteral("A(z) %1 tábla túl nagy (%2 MB) ahhoz, hogy a program beolvassa: a sorai nem férnek "
                                    "el a memóriában")
                         .arg(m_path)
-                        .arg(qulonglong(fileSize >> 20)));
+                        .arg(qulonglong(m_fileSize >> 20)));
+    ByteBuffer rows;
     try {
-        // Room to append without moving every row at the first post.
-        m_rows.reserve(bytes + std::max<size_t>(bytes / 8, 64 * recLen));
-        m_rows.resize(bytes);
+        rows.reserve(bytes + room);
+        rows.resize(bytes);
     } catch (const std::bad_alloc&) {
         throw Error(QStringLiteral("A(z) %1 tábla nem olvasható be: nincs elég memória a %2 MB-os állományhoz")
                         .arg(m_path)
-                        .arg(qulonglong(fileSize >> 20)));
+                        .arg(qulonglong(m_fileSize >> 20)));
     }
     size_t done = 0;
     constexpr size_t kChunk = size_t(1) << 20;
     while (done < bytes) {
-        const ssize_t n = ::pread(m_fd, m_rows.data() + done, std::min(kChunk, bytes - done), off_t(dataStart + done));
+        const ssize_t n = ::pread(m_fd, rows.data() + done, std::min(kChunk, bytes - done), off_t(dataStart + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             throw Error(QStringLiteral("A(z) %1 tábla nem olvasható: %2").arg(m_path, osError()));
         done += size_t(n);
     }
-    if (rows > m_header.recordCount) {
-        size_t keep = m_header.recordCount;
-        while (keep < rows && (m_rows[keep * recLen] == ' ' || m_rows[keep * recLen] == '*'))
-            ++keep;
-        m_rows.resize(keep * recLen);
-    }
-    const uint32_t count = recordCount();
-    m_liveCount = 0;
-    const char* p = m_rows.data();
-    for (uint32_t r = 0; r < count; ++r, p += recLen)
-        m_liveCount += *p != '*';
-    m_header.recordCount = count;
-    readMdxTags();
-    first();
+    m_rows = std::move(rows);
 }
 
 // Takes each tag's order from the .mdx when its stamp says it belongs to the table file as it is (the

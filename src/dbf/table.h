@@ -6,6 +6,7 @@
 #include "header.h"
 #include "mdx.h"
 #include "record.h"
+#include "rowstore.h"
 
 #include <QDate>
 #include <QString>
@@ -188,6 +189,7 @@ private:
     QString fileName() const;
     Table() = default;
     void load();
+    void readRows(size_t bytes, size_t room);
     void lockFile();
     void writeRecord(uint32_t recno);
     void replaceRow(uint32_t recno, const char* bytes);
@@ -229,7 +231,7 @@ private:
     QString m_path;
     int m_fd = -1;
     Header m_header;
-    ByteBuffer m_rows; // recordCount * recordLength bytes
+    RowStore m_rows; // recordCount * recordLength bytes
     off_t m_fileSize = 0;
     // Header date bytes (year since 1900, month, day), refreshed at most once a minute.
     char m_dateBytes[3] = {0, 0, 0};
