@@ -19,8 +19,8 @@
 #include "masterdata/szerznez.h"
 #include "passworddlg.h"
 #include "reportwindows/havinyomt.h"
-#include "sheetwindows/lapok.h"
 #include "reportwindows/listak.h"
+#include "sheetwindows/lapok.h"
 #include "sql/database.h"
 #include "startup.h"
 #include "utvonkep.h"
@@ -322,6 +322,15 @@ Tlapok* Tfokep::lapok() {
     return m_lapok;
 }
 
+// The kept windows hold the tables they show; a command that closes and opens the tables again lets them
+// go, and the next opening makes them anew on the tables open now.
+void Tfokep::forgetTableWindows() {
+    delete m_betegfel.data();
+    delete m_orvosfel.data();
+    delete m_apolfel.data();
+    delete m_lapok.data();
+}
+
 void Tfokep::Elszmolsilapokrgztse1Click() {
     QCoreApplication::processEvents();
     lapok()->megnyit(laplista::Mod::Rogzites);
@@ -399,6 +408,7 @@ void Tfokep::Maradvnyok1Click() {
 }
 
 void Tfokep::Indexels1Click() {
+    forgetTableWindows();
     try {
         reindex::Indexels(*m_ctx.db, m_ctx);
         setStatus(1, m_ctx.providerLine);
@@ -416,6 +426,7 @@ void Tfokep::Ments1Click() {
 }
 
 void Tfokep::Visszatlts1Click() {
+    forgetTableWindows();
     backup::visszatoltes(m_ctx, this, [this](const QString& text) { setStatus(0, text); });
     setStatus(1, m_ctx.providerLine);
     showVersionCaption();
@@ -430,12 +441,14 @@ void Tfokep::ElszmolsilapokbeolvassaRUKtl1Click() {
 }
 
 void Tfokep::SzerzdsekbeolvassaRUKtl1Click() {
+    forgetTableWindows();
     beolv::szerzodesek(m_ctx, this, [this](const QString& text) { setStatus(0, text); });
     setStatus(1, m_ctx.providerLine);
     showVersionCaption();
 }
 
 void Tfokep::Teljesadatllomnybeolvassa1Click() {
+    forgetTableWindows();
     beolv::teljesAdatallomany(m_ctx, this, [this](const QString& text) { setStatus(0, text); });
 }
 

@@ -77,6 +77,7 @@ public:
     QDialog* apolfel();
     // The sheets window, one instance for the run; each of its three menu items opens it in its mode.
     Tlapok* lapok();
+    void forgetTableWindows();
 
     // The five lines of the paths window, "\r"-separated as the window shows them.
     QString pathsText() const;

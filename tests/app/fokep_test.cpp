@@ -12,6 +12,7 @@
 #include "dbf/mdx.h"
 #include "dbf/table.h"
 #include "dbf/transaction.h"
+#include "sheetwindows/lapok.h"
 #include "sql/database.h"
 #include "startupfixture.h"
 #include "support/bytes.h"
@@ -27,6 +28,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
@@ -217,9 +219,12 @@ TEST_F(StartupTest, IndexRebuildFromTheMenu) {
     ASSERT_EQ(start(), startup::Result::Run);
     QFile::remove(QDir(data()).filePath(QStringLiteral("Lapb.mdx")));
     testsupport::writeFile(QDir(data()).filePath(QStringLiteral("Lap.mdx")), "damaged");
+    // The sheets window kept from an earlier opening holds the tables the indexing opens anew.
+    const QPointer<Tlapok> kept = window->lapok();
     QAction* indexeles = window->menuAction(QStringLiteral("Indexels1"));
     ASSERT_NE(indexeles, nullptr);
     indexeles->trigger();
+    EXPECT_TRUE(kept.isNull());
     EXPECT_EQ(window->status(0), QStringLiteral("Az indexelés befejeződött!!"));
     EXPECT_EQ(dbf::mdx::readTags(QDir(data()).filePath(QStringLiteral("Lap.mdx"))).size(), 3u);
     EXPECT_EQ(dbf::mdx::readTags(QDir(data()).filePath(QStringLiteral("Lapb.mdx"))).size(), 2u);
