@@ -3,6 +3,7 @@
 #include "buffer.h"
 
 #include <cstddef>
+#include <utility>
 
 namespace dbf {
 
@@ -55,6 +56,15 @@ public:
     void reserve(size_t capacity);
     // Appends [first, last); `at` must be end() (rows are only ever added at the end).
     void insert(const char* at, const char* first, const char* last);
+    void swap(RowStore& other) noexcept {
+        std::swap(m_base, other.m_base);
+        std::swap(m_regionSize, other.m_regionSize);
+        std::swap(m_fileMapped, other.m_fileMapped);
+        std::swap(m_offset, other.m_offset);
+        std::swap(m_size, other.m_size);
+        std::swap(m_changed, other.m_changed);
+        m_heap.swap(other.m_heap);
+    }
 
 private:
     void release();
