@@ -92,12 +92,35 @@ void OrderedIndex::build(uint32_t count) {
     for (size_t i = 0; i < items.size(); i += kBlock) {
         const size_t end = std::min(items.size(), i + kBlock);
         std::vector<uint32_t> block;
-        block.reserve(kSplit);
+        // Exactly full: a block grows when it is first inserted into, most never are.
+        block.reserve(end - i);
         for (size_t j = i; j < end; ++j)
             block.push_back(items[j].recno);
         m_blocks.push_back(std::move(block));
     }
     m_size = count;
+    staleFrom(0);
+}
+
+void OrderedIndex::renumber(const std::vector<uint32_t>& to, uint32_t count) {
+    for (size_t r = 1; r < to.size(); ++r) {
+        // New numbers never exceed old ones and ascend with them, so moving forward overwrites nothing
+        // still needed.
+        if (to[r] != 0 && to[r] != r)
+            std::memcpy(keyOf(to[r]), keyOf(uint32_t(r)), m_keyLength);
+    }
+    std::vector<uint32_t> order;
+    order.reserve(count);
+    forEach([&](uint32_t r) {
+        if (r < to.size() && to[r] != 0)
+            order.push_back(to[r]);
+    });
+    clear();
+    for (size_t i = 0; i < order.size(); i += kBlock) {
+        const size_t end = std::min(order.size(), i + kBlock);
+        m_blocks.emplace_back(order.begin() + long(i), order.begin() + long(end));
+    }
+    m_size = order.size();
     staleFrom(0);
 }
 
@@ -114,10 +137,7 @@ bool OrderedIndex::adopt(const std::vector<uint32_t>& order, uint32_t count) {
     }
     for (size_t i = 0; i < order.size(); i += kBlock) {
         const size_t end = std::min(order.size(), i + kBlock);
-        std::vector<uint32_t> block;
-        block.reserve(kSplit);
-        block.assign(order.begin() + long(i), order.begin() + long(end));
-        m_blocks.push_back(std::move(block));
+        m_blocks.emplace_back(order.begin() + long(i), order.begin() + long(end));
     }
     m_size = count;
     staleFrom(0);

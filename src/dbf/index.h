@@ -36,6 +36,9 @@ public:
     // leaves the index empty, for the caller to build().
     bool adopt(const std::vector<uint32_t>& order, uint32_t count);
     void clear();
+    // After rows were dropped: `to[r]` is old record r's new number (0 when it is gone; kept rows keep
+    // their relative order), `count` the rows left. Keys move with their rows; the order stays sorted.
+    void renumber(const std::vector<uint32_t>& to, uint32_t count);
 
     void insert(uint32_t recno); // key must be set
     void erase(uint32_t recno);  // key must still be the one it was inserted with
