@@ -512,6 +512,12 @@ public:
         }
     }
 
+    // Hands the mapped pages back to the page cache: a walked tag is not held in the process's memory.
+    void releasePages() const {
+        if (m_mapped)
+            ::madvise(m_mapped, m_size, MADV_DONTNEED);
+    }
+
     // The whole file, once it is needed: mapped (pages come from the cache, not copied), else read.
     const char* whole() const {
         if (m_data)
@@ -859,6 +865,10 @@ std::vector<uint32_t> Reader::recordOrder(size_t i) const {
         walkTag(*d->source, d->file, d->tag(i), [&](const char* item) { order.push_back(get32(item)); });
         return order;
     });
+}
+
+void Reader::releasePages() const {
+    d->source->releasePages();
 }
 
 uint32_t Reader::pageCount() const {

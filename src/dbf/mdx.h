@@ -93,6 +93,8 @@ public:
         std::vector<std::vector<uint32_t>> leaves; // record numbers of each leaf, left to right
     };
     Shape shape(size_t tag) const;
+    // The file's pages read so far go back to the page cache (they are read again when needed).
+    void releasePages() const;
     uint32_t pageCount() const; // file header bytes 32-35
     std::vector<TagData::Entry> entries(size_t tag) const;
 

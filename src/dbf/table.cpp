@@ -294,6 +294,7 @@ void Table::readMdxTags() {
         if (stale.isEmpty()) {
             try {
                 mdx::Reader::Shape shape = reader->shape(i);
+                reader->releasePages();
                 std::vector<uint32_t> order;
                 order.reserve(count);
                 for (const auto& leaf : shape.leaves)
@@ -579,7 +580,7 @@ void Table::writeHeaderCountAndEof() {
 
 // Writes the rows to a new file beside the table, flushes it and renames it over the table, so that a
 // crash leaves the old file or the new one whole. The new file is locked before the rename.
-void Table::rewriteWholeFile(ByteBuffer rows) {
+void Table::rewriteWholeFile(ByteBuffer rows, const std::vector<uint32_t>* renumbered) {
     requireWritable();
     if (m_tx)
         throw Error(QStringLiteral("A(z) %1 tábla nem tömöríthető és nem üríthető tranzakció közben").arg(m_path));
@@ -611,7 +612,8 @@ void Table::rewriteWholeFile(ByteBuffer rows) {
     // The new rows take over in memory and their index file is written beside the old one; then the
     // table and its index file are renamed into place, in that order. A crash between the two renames
     // leaves a whole index file whose stamp names the new table, which recovery renames into place.
-    ByteBuffer oldRows = std::move(m_rows);
+    RowStore oldRows;
+    oldRows.swap(m_rows);
     const uint32_t oldCount = m_header.recordCount;
     const off_t oldSize = m_fileSize;
     const uint32_t oldWrittenCount = m_writtenCount;
@@ -623,7 +625,12 @@ void Table::rewriteWholeFile(ByteBuffer rows) {
     m_writtenCount = count;
     std::memcpy(m_writtenDate, m_dateBytes, 3);
     m_live.reset();
-    rebuildIndexes();
+    if (renumbered) {
+        for (auto& t : m_tags)
+            t.index->renumber(*renumbered, count);
+    } else {
+        rebuildIndexes();
+    }
     QString indexTemp;
     if (!m_tags.empty()) {
         try {
@@ -639,7 +646,7 @@ void Table::rewriteWholeFile(ByteBuffer rows) {
         ::unlink(QFile::encodeName(temp).constData());
         if (!indexTemp.isEmpty())
             ::unlink(QFile::encodeName(indexTemp).constData());
-        m_rows = std::move(oldRows);
+        m_rows.swap(oldRows);
         m_header.recordCount = oldCount;
         m_fileSize = oldSize;
         m_writtenCount = oldWrittenCount;
@@ -674,13 +681,24 @@ void Table::pack() {
     if (m_liveCount == recordCount())
         return; // nothing deleted: nothing to write
     const size_t len = m_header.recordLength;
+    const size_t bytes = size_t(m_liveCount) * len;
     ByteBuffer packed;
-    packed.reserve(size_t(m_liveCount) * len);
-    for (size_t in = 0; in < m_rows.size(); in += len) {
-        if (m_rows[in] != '*')
-            packed.insert(packed.end(), m_rows.data() + in, m_rows.data() + in + len);
+    // Room to append without moving every row at the first post after the pack.
+    packed.reserve(bytes + std::max<size_t>(bytes / 8, 64 * len));
+    packed.resize(bytes);
+    // Each kept row's new number: the tags keep their order, renumbered, without sorting again.
+    std::vector<uint32_t> renumbered(size_t(recordCount()) + 1, 0);
+    char* out = packed.data();
+    uint32_t next = 0;
+    const char* in = std::as_const(m_rows).data();
+    for (uint32_t r = 1; r <= recordCount(); ++r, in += len) {
+        if (*in == '*')
+            continue;
+        std::memcpy(out, in, len);
+        out += len;
+        renumbered[r] = ++next;
     }
-    rewriteWholeFile(std::move(packed));
+    rewriteWholeFile(std::move(packed), &renumbered);
     m_liveCount = recordCount();
     afterRewrite();
 }

@@ -196,7 +196,8 @@ private:
     uint32_t appendBytes(const char* bytes);
     void appendBlock(const char* bytes, size_t count); // whole rows, written with one write
     void writeHeaderCountAndEof();
-    void rewriteWholeFile(ByteBuffer rows);
+    // `renumbered`: each old row's new number (0: dropped), for the tags to keep their order.
+    void rewriteWholeFile(ByteBuffer rows, const std::vector<uint32_t>* renumbered = nullptr);
     void afterRewrite();
     bool visible(uint32_t recno) const;
     void seekVisible(bool forward, bool fromEnd);
