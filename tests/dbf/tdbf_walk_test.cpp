@@ -1,4 +1,5 @@
 #include "dbf/table.h"
+#include "dbf/transaction.h"
 #include "support/tempdir.h"
 
 #include <QFile>
@@ -112,6 +113,56 @@ TEST_F(TdbfWalk, WalksNumericAndCharacterTagsInOurOrder) {
             ASSERT_EQ(expected[size_t(i)].size(), size_t(rows - 1));
             EXPECT_EQ(walk(path, tags[i]), expected[size_t(i)]);
         }
+    }
+}
+
+// The same after the file was changed in place: nodes split by rows added and keys changed, leaves
+// emptied by many keys moving to one end, branches merged.
+TEST_F(TdbfWalk, WalksTagsChangedInPlace) {
+    testsupport::TempDir dir;
+    const QString path = dir.file(QStringLiteral("Szerz.dbf"));
+    const QByteArray before = [&] {
+        auto t = dbf::Table::create(path, {C("NEV", 60), N("ALAPDIJ", 10, 2)});
+        std::mt19937 random{7};
+        const auto row = [&] {
+            return std::vector<QVariant>{QStringLiteral("Név %1").arg(uint32_t(random() % 1000)),
+                                         double(int(random() % 2000000) - 1000000) / 100};
+        };
+        for (int i = 0; i < 400; ++i)
+            t->insertRecord(row());
+        t->addTags(
+            {{QStringLiteral("SZERZ2"), QStringLiteral("alapdij")}, {QStringLiteral("SZERZ4"), QStringLiteral("nev")}});
+        QFile f(dir.file(QStringLiteral("Szerz.mdx")));
+        f.open(QIODevice::ReadOnly);
+        const QByteArray written = f.readAll();
+        for (int i = 0; i < 200; ++i)
+            t->insertRecord(row());
+        for (int i = 0; i < 150; ++i) {
+            const uint32_t r = 1 + uint32_t(random() % t->recordCount());
+            t->updateRecord(r, {{0, row()[0]}, {1, row()[1]}});
+        }
+        dbf::Transaction tx({t.get()});
+        for (uint32_t r = 100; r < 300; ++r)
+            t->updateRecord(r, {{0, QStringLiteral("Zz")}, {1, 99999.0}});
+        tx.commit();
+        return written;
+    }();
+    {
+        QFile f(dir.file(QStringLiteral("Szerz.mdx")));
+        f.open(QIODevice::ReadOnly);
+        ASSERT_NE(f.readAll(), before); // changed in place, not left as written
+    }
+    const QStringList tags = {QStringLiteral("SZERZ2"), QStringLiteral("SZERZ4")};
+    std::vector<std::vector<uint32_t>> expected;
+    {
+        auto t = dbf::Table::open(path);
+        for (const QString& tag : tags)
+            expected.push_back(engineOrder(*t, tag));
+    }
+    for (qsizetype i = 0; i < tags.size(); ++i) {
+        SCOPED_TRACE(tags[i].toStdString());
+        ASSERT_EQ(expected[size_t(i)].size(), 600u);
+        EXPECT_EQ(walk(path, tags[i]), expected[size_t(i)]);
     }
 }
 
