@@ -127,6 +127,9 @@ std::unique_ptr<Table> Table::create(const QString& path, const std::vector<Fiel
     t->fileTruncate(0);
     t->fileWrite(bytes.data(), bytes.size(), 0);
     t->m_fileSize = off_t(bytes.size());
+    // What the header holds: an index written before the first row names this count and date.
+    std::memcpy(t->m_writtenDate, bytes.data() + 1, 3);
+    t->m_writtenCount = 0;
     return t;
 }
 

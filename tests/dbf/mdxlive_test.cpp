@@ -1,6 +1,7 @@
 // The .mdx on disk follows every change of the table, node by node: after each write another reader of
 // the file finds every row in the order of its key, and the next open takes the file as it is.
 #include "dbf/collation.h"
+#include "dbf/durable.h"
 #include "dbf/mdx.h"
 #include "dbf/table.h"
 #include "dbf/transaction.h"
@@ -148,6 +149,27 @@ TEST_F(LiveIndexFile, ATransactionWritesItsIndexBlocksAtCommitAndARollbackPutsTh
     // The tree kept in memory after the rollback is the file's: later writes keep it right.
     t->updateRecord(9, {{0, QStringLiteral("Bbb")}});
     EXPECT_EQ(problemsOnDisk(*t, mdx), "");
+}
+
+// An open writes nothing when the file is current, however the table came to be: tags added to a new
+// table before its first row, after rows, after a pack.
+TEST_F(LiveIndexFile, ACurrentFileIsTakenAsItIs) {
+    namespace faults = dbf::durable::faults;
+    const auto writesOfAnOpen = [&] {
+        const long long before = faults::writes();
+        Table::open(dbf).reset();
+        return faults::writes() - before;
+    };
+    create(0).reset();
+    EXPECT_EQ(writesOfAnOpen(), 0);
+    create(40).reset();
+    EXPECT_EQ(writesOfAnOpen(), 0);
+    {
+        auto t = Table::open(dbf);
+        t->deleteRecord(3);
+        t->pack();
+    }
+    EXPECT_EQ(writesOfAnOpen(), 0);
 }
 
 TEST_F(LiveIndexFile, AnIndexFileLeftBehindByAnotherProgramIsBuiltAgainAtOpen) {
