@@ -3,6 +3,7 @@
 #include "buffer.h"
 #include "durable.h"
 #include "error.h"
+#include "mdxlayout.h"
 
 #include <QDate>
 #include <QFile>
@@ -24,11 +25,8 @@ namespace dbf::mdx {
 
 namespace {
 
-constexpr uint32_t kPageSize = 512; // pointers in the file count 512-byte pages
-constexpr uint32_t kPagesPerBlock = 2;
-constexpr uint32_t kBlockSize = kPageSize * kPagesPerBlock;
-constexpr uint32_t kHeaderPages = 4; // file header and tag table: 2048 bytes
-constexpr uint32_t kHeaderSize = kHeaderPages * kPageSize;
+using namespace layout;
+
 constexpr size_t kTagTreeRoot = 512 + 17; // slot 0 of the tag table only anchors the tag name tree
 constexpr size_t kTagTable = 544;
 constexpr size_t kTagEntrySize = 32;
@@ -37,7 +35,6 @@ constexpr size_t kMaxTags = 47;
 constexpr int kMaxNameLength = 10;
 constexpr int kMaxCharKey = 100;
 constexpr int kMaxExpression = 220;
-constexpr uint32_t kNodeHeader = 8; // key count, previous node
 constexpr int kBcdLength = 12;
 constexpr int kDateLength = 8;
 constexpr int kBcdBias = 52;
@@ -53,9 +50,6 @@ constexpr size_t kStampDateOffset = kStampOffset + 16;
 
 // Tag header offsets.
 constexpr size_t kExpressionOffset = 24;
-constexpr size_t kHasKeysOffset = 246;
-constexpr size_t kFirstLeafOffset = 248;
-constexpr size_t kLastLeafOffset = 252;
 constexpr size_t kTagDateOffset = 257;
 constexpr size_t kSingleFieldOffset = 480;
 
@@ -66,26 +60,9 @@ void put16(char* p, uint32_t v) {
     p[1] = char((v >> 8) & 0xFF);
 }
 
-void put32(char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = char((v >> (8 * i)) & 0xFF);
-}
-
 uint32_t get16(const char* p) {
     auto b = reinterpret_cast<const Byte*>(p);
     return uint32_t(b[0]) | uint32_t(b[1]) << 8;
-}
-
-uint32_t get32(const char* p) {
-    auto b = reinterpret_cast<const Byte*>(p);
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-
-// Date keys are IEEE doubles in the file's (little-endian) byte order, whatever the host's.
-void putDouble(char* p, double v) {
-    const auto bits = std::bit_cast<uint64_t>(v);
-    for (int i = 0; i < 8; ++i)
-        p[i] = char((bits >> (8 * i)) & 0xFF);
 }
 
 double getDouble(const char* p) {
@@ -94,12 +71,6 @@ double getDouble(const char* p) {
     for (int i = 7; i >= 0; --i)
         bits = bits << 8 | b[i];
     return std::bit_cast<double>(bits);
-}
-
-void putDate(char* p, const QDate& date) {
-    p[0] = char(std::clamp(date.year() - 1900, 0, 255));
-    p[1] = char(date.month());
-    p[2] = char(date.day());
 }
 
 // Names and expressions are plain ASCII in dBase; other bytes are shown as U+FFFD rather than guessed.
@@ -309,7 +280,7 @@ std::vector<char> fileHeader(const FileOptions& options, const std::vector<TagPl
     h[30] = char(plans.size() + 1); // next tag number, as dBase-compatible writers keep it
     // dBase readers refuse an index whose language driver differs from the table's.
     h[kLanguageDriverOffset] = char(options.languageDriver);
-    put32(&h[32], totalPages);
+    put32(&h[kPageCountOffset], totalPages);
     // 36: first page of the free list, 40: free blocks: none in a freshly written file.
     putDate(&h[44], today);
     if (options.stamp)
@@ -872,7 +843,7 @@ void Reader::releasePages() const {
 }
 
 uint32_t Reader::pageCount() const {
-    return get32(d->file.header.data() + 32);
+    return get32(d->file.header.data() + kPageCountOffset);
 }
 
 Reader::Shape Reader::shape(size_t i) const {

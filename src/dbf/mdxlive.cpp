@@ -1,6 +1,7 @@
 #include "mdxlive.h"
 
 #include "error.h"
+#include "mdxlayout.h"
 
 #include <QDate>
 #include <QFile>
@@ -16,20 +17,7 @@ namespace dbf::mdx {
 
 namespace {
 
-constexpr uint32_t kPageSize = 512;
-constexpr uint32_t kBlockSize = 1024;
-constexpr uint32_t kNodeHeader = 8;
-constexpr size_t kPagesUsedOffset = 4;
-constexpr size_t kHasKeysOffset = 246;
-constexpr size_t kFirstLeafOffset = 248;
-constexpr size_t kLastLeafOffset = 252;
-constexpr size_t kPageCountOffset = 32;
-constexpr size_t kUpdateDateOffset = 44;
-
-void put32(char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = char((v >> (8 * i)) & 0xFF);
-}
+using namespace layout;
 
 QString osError() {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -386,10 +374,7 @@ std::vector<BlockWrite> LiveIndex::collect(const std::vector<const KeySource*>& 
     put32(header.data() + kPageCountOffset, m_space.pages());
     putStamp(header.data(), stamp);
     if (!out.empty()) {
-        const QDate today = QDate::currentDate();
-        header[kUpdateDateOffset] = char(std::clamp(today.year() - 1900, 0, 255));
-        header[kUpdateDateOffset + 1] = char(today.month());
-        header[kUpdateDateOffset + 2] = char(today.day());
+        putDate(header.data() + kUpdateDateOffset, QDate::currentDate());
     }
     if (header != m_fileHeader) {
         out.push_back({0, header});

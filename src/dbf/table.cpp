@@ -9,6 +9,7 @@
 #include "index.h"
 #include "journal.h"
 #include "mdx.h"
+#include "mdxlayout.h"
 #include "mdxlive.h"
 #include "transaction.h"
 
@@ -1093,17 +1094,12 @@ public:
             break;
         }
         case KeyType::Date:
-            putDoubleLe(out, m_expression.numericValue(m_table.record(recno)));
+            mdx::layout::putDouble(out, m_expression.numericValue(m_table.record(recno)));
             break;
         }
     }
 
 private:
-    static void putDoubleLe(char* p, double v) {
-        const auto bits = std::bit_cast<uint64_t>(v);
-        for (int i = 0; i < 8; ++i)
-            p[i] = char((bits >> (8 * i)) & 0xFF);
-    }
     const Table& m_table;
     const KeyExpression& m_expression;
     const OrderedIndex& m_index;
@@ -1112,24 +1108,16 @@ private:
 
 } // namespace
 
-void Table::liveInsert(size_t tag, uint32_t recno) {
+void Table::liveChange(size_t tag, uint32_t recno, bool insert) {
     if (!m_live)
         return;
     try {
         const Tag& t = m_tags[tag];
-        m_live->tag(tag).insert(recno, TagKeys(*this, *t.expression, *t.index), m_live->space());
-    } catch (const Error& e) {
-        qWarning("%s", qPrintable(e.message()));
-        dropLiveIndex();
-    }
-}
-
-void Table::liveErase(size_t tag, uint32_t recno) {
-    if (!m_live)
-        return;
-    try {
-        const Tag& t = m_tags[tag];
-        m_live->tag(tag).erase(recno, TagKeys(*this, *t.expression, *t.index), m_live->space());
+        const TagKeys keys(*this, *t.expression, *t.index);
+        if (insert)
+            m_live->tag(tag).insert(recno, keys, m_live->space());
+        else
+            m_live->tag(tag).erase(recno, keys, m_live->space());
     } catch (const Error& e) {
         qWarning("%s", qPrintable(e.message()));
         dropLiveIndex();
@@ -1142,7 +1130,7 @@ void Table::indexInsert(uint32_t recno) {
         t.index->reserveRecords(recno);
         t.expression->sortKey(record(recno), t.index->keyOf(recno));
         t.index->insert(recno);
-        liveInsert(i, recno);
+        liveChange(i, recno, true);
     }
 }
 
@@ -1153,7 +1141,7 @@ void Table::indexAppended(uint32_t before) {
         rebuildIndexes();
         for (size_t i = 0; i < m_tags.size(); ++i) {
             for (uint32_t r = before + 1; r <= after && m_live; ++r)
-                liveInsert(i, r);
+                liveChange(i, r, true);
         }
         return;
     }
@@ -1172,11 +1160,11 @@ void Table::indexUpdate(uint32_t recno, const char* before) {
         t.expression->sortKey(record(recno), key.data());
         if (std::memcmp(key.data(), t.index->keyOf(recno), key.size()) == 0)
             continue;
-        liveErase(i, recno); // while the row's old key is still in place
+        liveChange(i, recno, false); // while the row's old key is still in place
         t.index->erase(recno);
         std::memcpy(t.index->keyOf(recno), key.data(), key.size());
         t.index->insert(recno);
-        liveInsert(i, recno);
+        liveChange(i, recno, true);
     }
 }
 
