@@ -218,8 +218,7 @@ private:
     void openLiveIndex(const mdx::Reader& reader, std::vector<mdx::Reader::Shape> shapes);
     void reloadLiveIndex(); // after a rollback put the file back
     void dropLiveIndex();   // the file is written whole on close instead
-    void liveInsert(size_t tag, uint32_t recno);
-    void liveErase(size_t tag, uint32_t recno);
+    void liveChange(size_t tag, uint32_t recno, bool insert);
     void flushIndexPages(); // the changed index blocks to the file (journaled inside a transaction)
     void afterWrite();      // outside a transaction: the index blocks a plain write changed
     bool needsOwnTransaction() const;
