@@ -70,6 +70,21 @@ protected:
         return order;
     }
 
+    // TDbf visits every live row of each tag in the engine's order (the table closed while it reads).
+    static void expectWalksAsTheEngine(const QString& path, const QStringList& tags, size_t rows) {
+        std::vector<std::vector<uint32_t>> expected;
+        {
+            auto t = dbf::Table::open(path);
+            for (const QString& tag : tags)
+                expected.push_back(engineOrder(*t, tag));
+        }
+        for (qsizetype i = 0; i < tags.size(); ++i) {
+            SCOPED_TRACE(tags[i].toStdString());
+            ASSERT_EQ(expected[size_t(i)].size(), rows);
+            EXPECT_EQ(walk(path, tags[i]), expected[size_t(i)]);
+        }
+    }
+
     static inline testsupport::TempDir* s_dir = nullptr;
     static inline QString s_walker;
     static inline QString s_error;
@@ -101,18 +116,8 @@ TEST_F(TdbfWalk, WalksNumericAndCharacterTagsInOurOrder) {
             t->next();
             t->remove();
         }
-        const QStringList tags = {QStringLiteral("SZERZ2"), QStringLiteral("SZERZ3"), QStringLiteral("SZERZ4")};
-        std::vector<std::vector<uint32_t>> expected;
-        {
-            auto t = dbf::Table::open(path);
-            for (const QString& tag : tags)
-                expected.push_back(engineOrder(*t, tag));
-        }
-        for (qsizetype i = 0; i < tags.size(); ++i) {
-            SCOPED_TRACE(tags[i].toStdString());
-            ASSERT_EQ(expected[size_t(i)].size(), size_t(rows - 1));
-            EXPECT_EQ(walk(path, tags[i]), expected[size_t(i)]);
-        }
+        expectWalksAsTheEngine(path, {QStringLiteral("SZERZ2"), QStringLiteral("SZERZ3"), QStringLiteral("SZERZ4")},
+                               size_t(rows - 1));
     }
 }
 
@@ -152,18 +157,7 @@ TEST_F(TdbfWalk, WalksTagsChangedInPlace) {
         f.open(QIODevice::ReadOnly);
         ASSERT_NE(f.readAll(), before); // changed in place, not left as written
     }
-    const QStringList tags = {QStringLiteral("SZERZ2"), QStringLiteral("SZERZ4")};
-    std::vector<std::vector<uint32_t>> expected;
-    {
-        auto t = dbf::Table::open(path);
-        for (const QString& tag : tags)
-            expected.push_back(engineOrder(*t, tag));
-    }
-    for (qsizetype i = 0; i < tags.size(); ++i) {
-        SCOPED_TRACE(tags[i].toStdString());
-        ASSERT_EQ(expected[size_t(i)].size(), 600u);
-        EXPECT_EQ(walk(path, tags[i]), expected[size_t(i)]);
-    }
+    expectWalksAsTheEngine(path, {QStringLiteral("SZERZ2"), QStringLiteral("SZERZ4")}, 600);
 }
 
 } // namespace

@@ -128,6 +128,19 @@ protected:
                                            {"CIME2", s("Fő utca 2.")},
                                            {"SZULI", QStringLiteral("1940.05.06")}});
     }
+    // Ctrl+T and a new full invoice "00004" of another patient saved in the form.
+    void recordNewSheet() {
+        onModal([&](QWidget* modal) {
+            auto* form = qobject_cast<Tlapuj*>(modal);
+            ASSERT_TRUE(form);
+            lapadat::Lap lap = validSheet(QStringLiteral("00004"), {}, {20, 22, 24});
+            lap.m_taj = QStringLiteral("333333330");
+            form->betolt(lap);
+            messages.answer(true);
+            form->mentClick();
+        });
+        press(Qt::Key_T, Qt::ControlModifier);
+    }
     void noWindow() {
         activate();
         onModal([](QWidget* modal) { ADD_FAILURE() << "opened " << modal->objectName().toStdString(); });
@@ -293,16 +306,7 @@ TEST_F(SheetsWindow, NewFullInvoiceFromCtrlTIsNumberedSavedAndListed) {
 TEST_F(SheetsWindow, FiguresFollowTheVisitsWhoeverChangedThem) {
     show(laplista::Mod::Rogzites);
     activate();
-    onModal([&](QWidget* modal) {
-        auto* form = qobject_cast<Tlapuj*>(modal);
-        ASSERT_TRUE(form);
-        lapadat::Lap lap = validSheet(QStringLiteral("00004"), {}, {20, 22, 24});
-        lap.m_taj = QStringLiteral("333333330");
-        form->betolt(lap);
-        messages.answer(true);
-        form->mentClick();
-    });
-    press(Qt::Key_T, Qt::ControlModifier);
+    recordNewSheet();
     ASSERT_EQ(w("STav")->text(), QStringLiteral("6"));
     const auto modify = [&](const std::function<void(lapadat::Lap&)>& change) {
         gotoSheet("00004");
@@ -350,16 +354,7 @@ TEST_F(SheetsWindow, YearOverviewPlotsTheMonthsOfTheYear) {
 TEST_F(SheetsWindow, SheetGoesFromNewToModifiedToDeletedAndASentOneIsCancelled) {
     show(laplista::Mod::Rogzites);
     activate();
-    onModal([&](QWidget* modal) {
-        auto* form = qobject_cast<Tlapuj*>(modal);
-        ASSERT_TRUE(form);
-        lapadat::Lap lap = validSheet(QStringLiteral("00004"), {}, {20, 22, 24});
-        lap.m_taj = QStringLiteral("333333330");
-        form->betolt(lap);
-        messages.answer(true);
-        form->mentClick();
-    });
-    press(Qt::Key_T, Qt::ControlModifier);
+    recordNewSheet();
     ASSERT_EQ(rowsOf("00004"), (std::vector<int>{1, 1, 3}));
     EXPECT_EQ(cell("00004", 5), QStringLiteral("3"));
 
