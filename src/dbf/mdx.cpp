@@ -830,12 +830,15 @@ std::optional<Stamp> Reader::stamp() const {
                  uint32_t(date[0]) << 16 | uint32_t(date[1]) << 8 | date[2]};
 }
 
-std::vector<uint32_t> Reader::recordOrder(size_t i) const {
-    return d->withContext([&] {
-        std::vector<uint32_t> order;
-        walkTag(*d->source, d->file, d->tag(i), [&](const char* item) { order.push_back(get32(item)); });
-        return order;
-    });
+std::vector<uint32_t> Reader::Shape::order() const {
+    size_t count = 0;
+    for (const auto& leaf : leaves)
+        count += leaf.size();
+    std::vector<uint32_t> out;
+    out.reserve(count);
+    for (const auto& leaf : leaves)
+        out.insert(out.end(), leaf.begin(), leaf.end());
+    return out;
 }
 
 void Reader::releasePages() const {

@@ -78,8 +78,7 @@ public:
     unsigned char languageDriver() const; // file header byte 31
     std::optional<Stamp> stamp() const;   // none in files other writers made
 
-    // Record numbers of one tag in stored order, and its whole entries.
-    std::vector<uint32_t> recordOrder(size_t tag) const;
+    // One tag's whole entries in stored order.
     // One tag's B-tree level by level, for changing it in place (see LiveIndex). Throws dbf::Error when
     // the tree cannot be held so: leaves at different depths, a block size other than 1024 bytes.
     struct Shape {
@@ -91,6 +90,7 @@ public:
         std::vector<std::vector<std::pair<uint32_t, uint32_t>>> branches;
         std::vector<uint32_t> leafPages;
         std::vector<std::vector<uint32_t>> leaves; // record numbers of each leaf, left to right
+        std::vector<uint32_t> order() const;       // the leaves' record numbers one after another
     };
     Shape shape(size_t tag) const;
     // The file's pages read so far go back to the page cache (they are read again when needed).

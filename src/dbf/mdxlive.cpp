@@ -67,21 +67,6 @@ TagTree::TagTree(Reader::Shape shape)
     }
 }
 
-size_t TagTree::size() const {
-    size_t n = 0;
-    for (const Leaf& l : m_leaves)
-        n += l.recnos.size();
-    return n;
-}
-
-std::vector<uint32_t> TagTree::order() const {
-    std::vector<uint32_t> out;
-    out.reserve(size());
-    for (const Leaf& l : m_leaves)
-        out.insert(out.end(), l.recnos.begin(), l.recnos.end());
-    return out;
-}
-
 uint32_t TagTree::pageOf(size_t level, size_t index) const {
     return level == 0 ? m_leaves[index].page : m_branches[level - 1][index].page;
 }
@@ -353,8 +338,6 @@ LiveIndex::LiveIndex(const QString& path, const Reader& reader, std::vector<Read
         uint64_t pages = std::max<uint64_t>(reader.pageCount(), filePages);
         pages += pages % (kBlockSize / kPageSize);
         m_space = PageSpace(uint32_t(pages));
-        if (const auto stamp = reader.stamp())
-            m_stamp = *stamp;
     } catch (...) {
         ::close(m_fd);
         throw;
@@ -380,7 +363,6 @@ std::vector<BlockWrite> LiveIndex::collect(const std::vector<const KeySource*>& 
         out.push_back({0, header});
         m_fileHeader = std::move(header);
     }
-    m_stamp = stamp;
     for (const BlockWrite& w : out)
         m_fileSize = std::max<uint64_t>(m_fileSize, w.offset + w.bytes.size());
     return out;

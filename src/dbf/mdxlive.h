@@ -35,8 +35,6 @@ public:
     void insert(uint32_t recno, const KeySource& keys, class PageSpace& space);
     void erase(uint32_t recno, const KeySource& keys, PageSpace& space);
 
-    size_t size() const;
-    std::vector<uint32_t> order() const;
     // The changed nodes and the tag header block when it changed; marks them written.
     void collect(const KeySource& keys, std::vector<BlockWrite>& out);
 
@@ -73,7 +71,6 @@ private:
     std::vector<Leaf> m_leaves;
     std::vector<std::vector<Branch>> m_branches; // the leaves' parents first, the root level last
     std::string m_header;                        // the tag header block as the file holds it
-    bool m_headerRead = false;
     friend class LiveIndex;
 };
 
@@ -108,7 +105,6 @@ public:
     const QString& tagName(size_t tag) const { return m_names[tag]; }
     TagTree& tag(size_t i) { return m_tags[i]; }
     PageSpace& space() { return m_space; }
-    const Stamp& stamp() const { return m_stamp; }
 
     // Everything that differs from the file now, the file header last; the file size grows to hold it.
     std::vector<BlockWrite> collect(const std::vector<const KeySource*>& keys, const Stamp& stamp);
@@ -121,7 +117,6 @@ private:
     std::vector<TagTree> m_tags;
     PageSpace m_space;
     std::string m_fileHeader; // the first page
-    Stamp m_stamp;
 };
 
 } // namespace dbf::mdx

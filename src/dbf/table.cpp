@@ -299,11 +299,7 @@ void Table::readMdxTags() {
             try {
                 mdx::Reader::Shape shape = reader->shape(i);
                 reader->releasePages();
-                std::vector<uint32_t> order;
-                order.reserve(count);
-                for (const auto& leaf : shape.leaves)
-                    order.insert(order.end(), leaf.begin(), leaf.end());
-                taken = tag.index->adopt(order, count);
+                taken = tag.index->adopt(shape.order(), count);
                 if (!taken)
                     stale = QStringLiteral("tag %1 disagrees with the rows").arg(tag.name);
                 else
@@ -339,11 +335,10 @@ void Table::openLiveIndex(const mdx::Reader& reader, std::vector<mdx::Reader::Sh
     m_live.reset();
     try {
         m_live = std::make_unique<mdx::LiveIndex>(mdxPath(), reader, std::move(shapes));
-        for (size_t i = 0; i < m_tags.size(); ++i) {
-            if (i >= m_live->tagCount() || m_live->tagName(i) != m_tags[i].name)
-                throw Error(QStringLiteral("the tags of the file are not the table's"));
-        }
-        if (m_live->tagCount() != m_tags.size())
+        bool same = m_live->tagCount() == m_tags.size();
+        for (size_t i = 0; same && i < m_tags.size(); ++i)
+            same = m_live->tagName(i) == m_tags[i].name;
+        if (!same)
             throw Error(QStringLiteral("the tags of the file are not the table's"));
     } catch (const Error& e) {
         qInfo("%s is written whole when the table closes: %s", qPrintable(QFileInfo(mdxPath()).fileName()),
@@ -369,13 +364,10 @@ void Table::reloadLiveIndex() {
         std::vector<mdx::Reader::Shape> shapes;
         for (size_t i = 0; i < m_tags.size(); ++i) {
             shapes.push_back(reader.shape(i));
-            std::vector<uint32_t> inFile;
-            for (const auto& leaf : shapes.back().leaves)
-                inFile.insert(inFile.end(), leaf.begin(), leaf.end());
             std::vector<uint32_t> inMemory;
-            inMemory.reserve(inFile.size());
+            inMemory.reserve(m_tags[i].index->size());
             m_tags[i].index->forEach([&](uint32_t r) { inMemory.push_back(r); });
-            if (inFile != inMemory)
+            if (shapes.back().order() != inMemory)
                 throw Error(QStringLiteral("stale"));
         }
         openLiveIndex(reader, std::move(shapes));
