@@ -1,9 +1,9 @@
 #include "scenarios.h"
 
-#include "dbf/collation.h"
 #include "dbf/error.h"
 #include "dbf/mdx.h"
 #include "dbf/transaction.h"
+#include "support/mdxcheck.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -201,74 +201,30 @@ std::string indexFileProblems(const QString& dir, const Scenario& s) {
     // The files are read before any table opens: an open would mend a stale index.
     struct OnDisk {
         QString table;
-        std::optional<dbf::mdx::Stamp> stamp;
         std::vector<dbf::mdx::TagData> tags;
-        dbf::mdx::Stamp tableStamp;
     };
     std::vector<OnDisk> files;
     std::string problems;
     for (const char* file : s.tables) {
-        OnDisk d;
-        d.table = at(dir, file);
+        const QString table = at(dir, file);
         const QString mdx =
-            QDir(QFileInfo(d.table).path()).filePath(QFileInfo(d.table).completeBaseName() + QStringLiteral(".mdx"));
+            QDir(QFileInfo(table).path()).filePath(QFileInfo(table).completeBaseName() + QStringLiteral(".mdx"));
         if (!QFileInfo::exists(mdx))
             continue; // a table without tags
-        QFile dbf(d.table);
-        if (!dbf.open(QIODevice::ReadOnly))
-            return "cannot read " + d.table.toStdString();
-        const QByteArray head = dbf.read(8);
-        d.tableStamp.recordCount = uint32_t(uchar(head[4])) | uint32_t(uchar(head[5])) << 8 |
-                                   uint32_t(uchar(head[6])) << 16 | uint32_t(uchar(head[7])) << 24;
-        d.tableStamp.tableSize = uint64_t(dbf.size());
-        d.tableStamp.tableDate = uint32_t(uchar(head[1])) << 16 | uint32_t(uchar(head[2])) << 8 | uchar(head[3]);
         try {
-            const dbf::mdx::Reader reader(mdx);
-            d.stamp = reader.stamp();
-            d.tags = dbf::mdx::readAll(mdx);
-        } catch (const dbf::Error& e) {
-            problems += mdx.toStdString() + ": " + e.message().toStdString() + "; ";
-            continue;
-        }
-        files.push_back(std::move(d));
-    }
-    for (const OnDisk& d : files) {
-        const std::string name = d.table.toStdString();
-        if (d.stamp != d.tableStamp) {
-            problems += name + ": the index stamp does not name the table file; ";
-            continue;
-        }
-        const auto t = Table::open(d.table);
-        for (const auto& tag : d.tags) {
-            const dbf::KeyExpression* expr = t->tagExpression(tag.definition.name);
-            if (!expr) {
-                problems += name + " tag " + tag.definition.name.toStdString() + " unknown; ";
+            if (dbf::mdx::Reader(mdx).stamp() != testsupport::tableFileStamp(table)) {
+                problems += table.toStdString() + ": the index stamp does not name the table file; ";
                 continue;
             }
-            // Every row, deleted ones too, by (sort key, record number), with the key the file must hold.
-            std::vector<std::pair<std::string, uint32_t>> expected;
-            for (uint32_t r = 1; r <= t->recordCount(); ++r) {
-                std::string key(size_t(expr->sortKeyLength()), '\0');
-                expr->sortKey(t->record(r), key.data());
-                expected.emplace_back(std::move(key), r);
-            }
-            std::sort(expected.begin(), expected.end());
-            bool same = tag.entries.size() == expected.size();
-            for (size_t i = 0; same && i < expected.size(); ++i) {
-                const auto& e = tag.entries[i];
-                same = e.recno == expected[i].second;
-                if (same && expr->type() == dbf::KeyType::Character) {
-                    std::string bytes;
-                    for (size_t k = 0; k < size_t(expr->length()); ++k)
-                        bytes.push_back(char(dbf::collation::byteOf(uchar(expected[i].first[k]))));
-                    same = e.key == bytes;
-                } else if (same) {
-                    same = e.value == expr->numericValue(t->record(e.recno));
-                }
-            }
-            if (!same)
-                problems += name + " tag " + tag.definition.name.toStdString() + " on disk disagrees with its rows; ";
+            files.push_back({table, dbf::mdx::readAll(mdx)});
+        } catch (const dbf::Error& e) {
+            problems += mdx.toStdString() + ": " + e.message().toStdString() + "; ";
         }
+    }
+    for (const OnDisk& d : files) {
+        const std::string disagreement = testsupport::indexFileDisagreement(*Table::open(d.table), d.tags);
+        if (!disagreement.empty())
+            problems += d.table.toStdString() + ": " + disagreement;
     }
     return problems;
 }

@@ -1,11 +1,11 @@
 // The .mdx on disk follows every change of the table, node by node: after each write another reader of
 // the file finds every row in the order of its key, and the next open takes the file as it is.
-#include "dbf/collation.h"
 #include "dbf/durable.h"
 #include "dbf/mdx.h"
 #include "dbf/table.h"
 #include "dbf/transaction.h"
 #include "support/bytes.h"
+#include "support/mdxcheck.h"
 #include "support/tempdir.h"
 
 #include <QDate>
@@ -19,47 +19,6 @@ using dbf::Table;
 using dbf::fields::C;
 using dbf::fields::D;
 using dbf::fields::N;
-
-// What the file must list for a tag: every row, deleted ones too, by (key, record number).
-std::string problemsOnDisk(Table& t, const QString& mdx) {
-    std::string problems;
-    const std::vector<dbf::mdx::TagData> tags = dbf::mdx::readAll(mdx);
-    const dbf::mdx::Reader reader(mdx);
-    if (!reader.stamp() || reader.stamp()->recordCount != t.recordCount())
-        problems += "stamp; ";
-    for (const auto& tag : tags) {
-        const dbf::KeyExpression* expr = t.tagExpression(tag.definition.name);
-        std::vector<std::pair<std::string, uint32_t>> expected;
-        for (uint32_t r = 1; r <= t.recordCount(); ++r) {
-            std::string key(size_t(expr->sortKeyLength()), '\0');
-            expr->sortKey(t.record(r), key.data());
-            expected.emplace_back(std::move(key), r);
-        }
-        std::sort(expected.begin(), expected.end());
-        if (tag.entries.size() != expected.size()) {
-            problems += tag.definition.name.toStdString() + " has " + std::to_string(tag.entries.size()) + " of " +
-                        std::to_string(expected.size()) + " rows; ";
-            continue;
-        }
-        for (size_t i = 0; i < expected.size(); ++i) {
-            const auto& e = tag.entries[i];
-            bool same = e.recno == expected[i].second;
-            if (same && expr->type() == dbf::KeyType::Character) {
-                std::string bytes;
-                for (const char w : expected[i].first)
-                    bytes.push_back(char(dbf::collation::byteOf(uchar(w))));
-                same = e.key == bytes;
-            } else if (same) {
-                same = e.value == expr->numericValue(t.record(e.recno));
-            }
-            if (!same) {
-                problems += tag.definition.name.toStdString() + " differs at entry " + std::to_string(i) + "; ";
-                break;
-            }
-        }
-    }
-    return problems;
-}
 
 class LiveIndexFile : public ::testing::Test {
 protected:
@@ -84,7 +43,7 @@ protected:
 
 TEST_F(LiveIndexFile, EveryWriteLeavesTheFileCurrent) {
     auto t = create(300);
-    ASSERT_EQ(problemsOnDisk(*t, mdx), "");
+    ASSERT_EQ(testsupport::indexFileDisagreement(*t, mdx), "");
     const QByteArray written = testsupport::readFile(mdx);
     std::uniform_int_distribution<int> pick(0, 999);
     for (int step = 0; step < 200; ++step) {
@@ -112,16 +71,16 @@ TEST_F(LiveIndexFile, EveryWriteLeavesTheFileCurrent) {
         }
         }
         if (step % 10 == 0) {
-            ASSERT_EQ(problemsOnDisk(*t, mdx), "") << "step " << step;
+            ASSERT_EQ(testsupport::indexFileDisagreement(*t, mdx), "") << "step " << step;
         }
     }
-    ASSERT_EQ(problemsOnDisk(*t, mdx), "");
+    ASSERT_EQ(testsupport::indexFileDisagreement(*t, mdx), "");
     EXPECT_NE(testsupport::readFile(mdx), written);
     t.reset();
     // The next open takes the file as it is: nothing is written when it closes again.
     const QByteArray closed = testsupport::readFile(mdx);
     t = Table::open(dbf);
-    EXPECT_EQ(problemsOnDisk(*t, mdx), "");
+    EXPECT_EQ(testsupport::indexFileDisagreement(*t, mdx), "");
     t.reset();
     EXPECT_EQ(testsupport::readFile(mdx), closed);
 }
@@ -145,10 +104,10 @@ TEST_F(LiveIndexFile, ATransactionWritesItsIndexBlocksAtCommitAndARollbackPutsTh
         t->insertRecord(row(77));
         tx.commit();
     }
-    EXPECT_EQ(problemsOnDisk(*t, mdx), "");
+    EXPECT_EQ(testsupport::indexFileDisagreement(*t, mdx), "");
     // The tree kept in memory after the rollback is the file's: later writes keep it right.
     t->updateRecord(9, {{0, QStringLiteral("Bbb")}});
-    EXPECT_EQ(problemsOnDisk(*t, mdx), "");
+    EXPECT_EQ(testsupport::indexFileDisagreement(*t, mdx), "");
 }
 
 // An open writes nothing when the file is current, however the table came to be: tags added to a new
@@ -194,7 +153,7 @@ TEST_F(LiveIndexFile, AnIndexFileLeftBehindByAnotherProgramIsBuiltAgainAtOpen) {
     }
     auto t = Table::open(dbf);
     EXPECT_EQ(t->recordCount(), 51u);
-    EXPECT_EQ(problemsOnDisk(*t, mdx), "");
+    EXPECT_EQ(testsupport::indexFileDisagreement(*t, mdx), "");
     EXPECT_NE(testsupport::readFile(mdx), current);
 }
 
