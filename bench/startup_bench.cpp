@@ -143,6 +143,13 @@ int startOnce(const QString& home, Clock::time_point launched) {
             QCoreApplication::processEvents();
         }
         steps.emplace_back("painted", Clock::now());
+        // What the open left for later (the tables' live rows and tags, made ready on the engine's worker
+        // thread meanwhile): how much longer the sheets' tables would keep a clerk waiting who opened them
+        // the moment the window was painted.
+        const auto r0 = Clock::now();
+        for (const char* name : {"LAP", "ELREND", "LAPB"})
+            db.table(QString::fromLatin1(name)).liveCount();
+        std::printf("ready %.3f\n", ms(r0, Clock::now()));
         // One whole paint of the maximised window, alone (not part of the start).
         const auto g0 = Clock::now();
         const QPixmap image = window.grab();
@@ -181,8 +188,9 @@ int startOnce(const QString& home, Clock::time_point launched) {
     return 0;
 }
 
-// The owned tables' step, table by table, in a program of its own: opening the table (with its tags), then
-// the rest of its check; prints "open NAME ms" and "check NAME ms".
+// The owned tables' step, table by table, in a program of its own: opening the table, the rest of its check,
+// then what the open left for later (its tags, made on the worker thread meanwhile); prints "open NAME ms",
+// "check NAME ms" and "ready NAME ms".
 int ownedTablesOnce(const QString& home) {
     sql::Database db(QDir(home).filePath(QStringLiteral("DATA")));
     const struct {
@@ -197,7 +205,10 @@ int ownedTablesOnce(const QString& home) {
         const auto t1 = Clock::now();
         if (!t.check(db))
             return 1;
-        std::printf("open %s %.3f\ncheck %s %.3f\n", t.name, ms(t0, t1), t.name, ms(t1, Clock::now()));
+        const auto t2 = Clock::now();
+        db.table(QString::fromLatin1(t.name)).liveCount(); // what the open left for later, done or waited for
+        std::printf("open %s %.3f\ncheck %s %.3f\nready %s %.3f\n", t.name, ms(t0, t1), t.name, ms(t1, t2), t.name,
+                    ms(t2, Clock::now()));
     }
     std::fflush(stdout);
     db.closeAll();
@@ -231,6 +242,7 @@ struct Start {
     std::vector<std::string> beforeOrder;
     double wait() const { return launch + login + total; } // what the clerk waits for in all
     double paint = 0;
+    double ready = 0;   // ms after the paint until the sheets' tables were ready (their tags made on the worker)
     double peakMiB = 0; // the child's peak resident memory
     double faults = 0;  // the child's minor page faults, the whole program
 };
@@ -288,6 +300,8 @@ Start runChild(const QString& home) {
             s.faults = w.last().toDouble();
         else if (line.startsWith("one paint "))
             s.paint = w.last().toDouble();
+        else if (line.startsWith("ready "))
+            s.ready = w.last().toDouble();
     }
     if (s.total <= 0 || s.login <= 0)
         throw std::runtime_error("the start-up child reported nothing");
@@ -443,6 +457,9 @@ int main(int argc, char** argv) {
                 faults.push_back(s.faults);
             }
             std::printf(" (one whole paint alone %.1f)\n", median(paints));
+            std::printf("  the sheets' tables ready %.1f ms after the paint (median; their tags made on the engine's "
+                        "worker thread meanwhile)\n",
+                        middle(*d, [](const Start& s) { return s.ready; }));
             std::printf("  peak memory of the program %.0f MiB (target at most the data + 40 MiB = %.0f MiB: %s); "
                         "%.0f minor page faults\n",
                         median(peaks), d->bytes / 1048576.0 + 40,

@@ -77,6 +77,16 @@ void RowStore::releaseUnchanged() {
         ::madvise(m_base, m_fileMapped, MADV_DONTNEED);
 }
 
+void RowStore::releaseUnchanged(size_t from, size_t to) {
+    if (!m_base || m_changed)
+        return;
+    const size_t page = pageSize();
+    const size_t first = roundUp(m_offset + from, page);
+    const size_t last = std::min(m_fileMapped, (m_offset + std::min(to, m_size)) / page * page);
+    if (first < last)
+        ::madvise(m_base + first, last - first, MADV_DONTNEED);
+}
+
 void RowStore::growTo(size_t capacity) {
     ByteBuffer rows;
     rows.reserve(capacity);

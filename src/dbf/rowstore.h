@@ -35,6 +35,8 @@ public:
     // Gives the pages read from the file back to the page cache when no row has been changed, written or
     // added since the mapping (the rows read the same afterwards, from the file's pages).
     void releaseUnchanged();
+    // The same for the pages wholly inside the row bytes [from, to).
+    void releaseUnchanged(size_t from, size_t to);
 
     const char* data() const { return m_base ? m_base + m_offset : m_heap.data(); }
     char* data() {

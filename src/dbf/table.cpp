@@ -1,5 +1,6 @@
 #include "table.h"
 
+#include "background.h"
 #include "codepage852.h"
 #include "collation.h"
 #include "durable.h"
@@ -18,11 +19,15 @@
 #include <QFileInfo>
 #include <QtDebug>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -44,6 +49,9 @@ void put32(char* p, uint32_t v) {
 }
 
 constexpr char kEof = 0x1A;
+
+// Below this many rows an open does everything at once: it costs less than handing it over.
+std::atomic<uint32_t> deferredOpenFrom{20000};
 
 // What the rows of one table may take: the machine's memory, or less when the process is limited.
 size_t memoryForRows() {
@@ -73,6 +81,49 @@ bool isOwnTag(const FieldDef& field, const KeyExpression& expression) {
 }
 
 } // namespace
+
+// What an open leaves for later: claimed by whichever comes first, the worker or the table's own thread.
+struct Table::Deferred {
+    enum class State { Waiting, Running, Done, Cancelled };
+    Table* table = nullptr;
+    std::mutex mutex;
+    std::condition_variable changed;
+    State state = State::Waiting;
+
+    std::unique_ptr<mdx::Reader> reader; // the table's current .mdx
+    std::vector<size_t> fileTags;        // each tag's place among the file's tags
+    QString stale;                       // why the file cannot be used as it is
+    QStringList rebuilt;                 // tags built from the rows
+    std::vector<mdx::Reader::Shape> shapes;
+    uint32_t liveCount = 0;
+    std::exception_ptr failure;
+
+    bool claim() {
+        std::lock_guard lock(mutex);
+        if (state != State::Waiting)
+            return false;
+        state = State::Running;
+        return true;
+    }
+    void finished() {
+        {
+            std::lock_guard lock(mutex);
+            state = State::Done;
+        }
+        changed.notify_all();
+    }
+    // The table goes away: work not begun never begins, work begun is waited for.
+    void cancel() {
+        std::unique_lock lock(mutex);
+        if (state == State::Waiting)
+            state = State::Cancelled;
+        changed.wait(lock, [this] { return state != State::Running; });
+    }
+    void waitDone() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return state == State::Done; });
+    }
+};
 
 // ---------------------------------------------------------------- opening and creating
 
@@ -135,7 +186,9 @@ std::unique_ptr<Table> Table::create(const QString& path, const std::vector<Fiel
 }
 
 Table::~Table() {
-    m_batchTx.reset(); // a batch that never ended is undone
+    if (m_deferred)
+        m_deferred->cancel(); // nothing was changed, so nothing is left to write
+    m_batchTx.reset();        // a batch that never ended is undone
     try {
         // A read-only table's files stay as they are, its index file too.
         if (m_tagsDirty && !readOnly())
@@ -203,16 +256,25 @@ void Table::load() {
             ++keep;
         m_rows.resize(keep * recLen);
     }
+    m_header.recordCount = recordCount();
+    readMdxTags();
+    if (!m_deferred) {
+        countLive();
+        m_rows.releaseUnchanged(); // what the count read stays in the page cache
+    } else if (readOnly() || recordCount() < deferredOpenFrom.load()) {
+        ready();
+    }
+    first();
+}
+
+void Table::countLive() {
+    const size_t recLen = m_header.recordLength;
     const uint32_t count = recordCount();
-    m_liveCount = 0;
+    uint32_t live = 0;
     const char* p = std::as_const(m_rows).data();
     for (uint32_t r = 0; r < count; ++r, p += recLen)
-        m_liveCount += *p != '*';
-    m_header.recordCount = count;
-    readMdxTags();
-    // What the open read of the rows stays in the page cache; the program's own memory keeps the keys.
-    m_rows.releaseUnchanged();
-    first();
+        live += *p != '*';
+    m_liveCount = live;
 }
 
 // Reads the rows whole into memory, for a file that cannot be mapped. A file larger than the memory is
@@ -249,7 +311,8 @@ void Table::readRows(size_t bytes, size_t room) {
 // Takes each tag's order from the .mdx when its stamp says it belongs to the table file as it is (the
 // engine keeps it current with every change) and that order checks out against keys computed from the
 // rows; the file is then kept current in place. Otherwise the tags are built from the rows and the file
-// is written anew at once. A stale, foreign or damaged file thus never gives a wrong order.
+// is written anew at once. A stale, foreign or damaged file thus never gives a wrong order. For a current
+// file, computing the keys and checking the order is left for later (see prepareInBackground).
 void Table::readMdxTags() {
     if (!m_header.productionIndex)
         return;
@@ -279,8 +342,9 @@ void Table::readMdxTags() {
     else if (*stamp != this->stamp())
         stale = QStringLiteral("the table file was changed after it was written");
 
-    QStringList rebuilt;
-    std::vector<mdx::Reader::Shape> shapes;
+    auto d = std::make_shared<Deferred>();
+    d->table = this;
+    d->stale = stale;
     const std::vector<mdx::TagDefinition>& defs = reader->tags();
     for (size_t i = 0; i < defs.size(); ++i) {
         Tag tag;
@@ -289,37 +353,116 @@ void Table::readMdxTags() {
             tag.expression = std::make_unique<KeyExpression>(defs[i].expression, schema());
         } catch (const Error& e) {
             qInfo("%s: tag %s is left out: %s", qPrintable(file), qPrintable(tag.name), qPrintable(e.message()));
-            rebuilt.append(tag.name);
+            d->rebuilt.append(tag.name);
             continue;
         }
         tag.index = std::make_unique<OrderedIndex>(tag.expression->sortKeyLength());
-        computeKeys(*this, *tag.expression, *tag.index);
-        bool taken = false;
-        if (stale.isEmpty()) {
-            try {
-                mdx::Reader::Shape shape = reader->shape(i);
-                reader->releasePages();
-                taken = tag.index->adopt(shape.order(), count);
-                if (!taken)
-                    stale = QStringLiteral("tag %1 disagrees with the rows").arg(tag.name);
-                else
-                    shapes.push_back(std::move(shape));
-            } catch (const Error& e) {
-                stale = e.message();
-            }
-        }
-        if (!taken) {
-            tag.index->build(count);
-            rebuilt.append(tag.name);
-        }
+        d->fileTags.push_back(i);
         m_tags.push_back(std::move(tag));
     }
+    d->reader = std::move(reader);
+    m_deferred = std::move(d);
+    // A stale file is written again at once (see finishOpen); only a current one waits for its first use.
+    if (!m_deferred->stale.isEmpty() || !m_deferred->rebuilt.isEmpty())
+        ready();
+}
+
+// ---------------------------------------------------------------- what the open leaves for later
+
+void Table::setDeferredOpenFrom(uint32_t rows) {
+    deferredOpenFrom = rows;
+}
+
+void Table::prepareInBackground() {
+    if (!m_deferred)
+        return;
+    background::run([d = m_deferred] {
+        if (!d->claim())
+            return;
+        d->table->prepareDeferred(*d);
+        d->finished();
+    });
+}
+
+void Table::ready() const {
+    if (!m_deferred)
+        return;
+    // Taken first, so that what finishing the open calls finds nothing left to wait for.
+    const std::shared_ptr<Deferred> d = std::move(m_deferred);
+    Table& self = const_cast<Table&>(*this);
+    if (d->claim()) {
+        self.prepareDeferred(*d);
+        d->finished();
+    } else {
+        d->waitDone();
+    }
+    self.finishOpen(*d);
+}
+
+// Reads the rows and fills in the tags' own indexes only, nothing the caller's thread may change while it
+// runs: every call that changes rows or tags, or reads the tags' orders, first waits in ready().
+void Table::prepareDeferred(Deferred& d) {
+    try {
+        const uint32_t count = recordCount();
+        const size_t recLen = m_header.recordLength;
+        for (Tag& tag : m_tags)
+            tag.index->reserveRecords(count);
+        // One pass over the rows for every tag, a stretch at a time; the pages of a stretch go back to the
+        // page cache once its keys are made, so the rows never stay in the program's memory whole.
+        constexpr uint32_t kStretch = 8192;
+        for (uint32_t from = 1; from <= count; from += kStretch) {
+            const uint32_t to = std::min(count, from + kStretch - 1);
+            for (uint32_t r = from; r <= to; ++r) {
+                const RecordView row = record(r);
+                d.liveCount += !row.deleted();
+                for (Tag& tag : m_tags)
+                    tag.expression->sortKey(row, tag.index->keyOf(r));
+            }
+            m_rows.releaseUnchanged(size_t(from - 1) * recLen, size_t(to) * recLen);
+        }
+        for (size_t k = 0; k < m_tags.size(); ++k) {
+            Tag& tag = m_tags[k];
+            bool taken = false;
+            if (d.stale.isEmpty()) {
+                try {
+                    mdx::Reader::Shape shape = d.reader->shape(d.fileTags[k]);
+                    d.reader->releasePages();
+                    taken = tag.index->adopt(shape.order(), count);
+                    if (!taken)
+                        d.stale = QStringLiteral("tag %1 disagrees with the rows").arg(tag.name);
+                    else
+                        d.shapes.push_back(std::move(shape));
+                } catch (const Error& e) {
+                    d.stale = e.message();
+                }
+            }
+            if (!taken) {
+                tag.index->build(count);
+                d.rebuilt.append(tag.name);
+            }
+        }
+    } catch (...) {
+        d.failure = std::current_exception();
+    }
+}
+
+void Table::finishOpen(Deferred& d) {
+    if (d.failure) {
+        // Out of memory, most likely: the tags are built again here, and what fails again is the caller's.
+        countLive();
+        rebuildIndexes();
+        if (!readOnly())
+            markTagsDirty();
+        return;
+    }
+    m_liveCount = d.liveCount;
     if (readOnly())
         return; // its files stay as they are
-    if (!rebuilt.isEmpty() || !stale.isEmpty()) {
-        qInfo("%s: tags %s rebuilt from the rows: %s", qPrintable(file), qPrintable(rebuilt.join(u',')),
-              qPrintable(stale));
-        reader.reset();
+    if (!d.rebuilt.isEmpty() || !d.stale.isEmpty()) {
+        const QString file = QFileInfo(mdxPath()).fileName();
+        qInfo("%s: tags %s rebuilt from the rows: %s", qPrintable(file), qPrintable(d.rebuilt.join(u',')),
+              qPrintable(d.stale));
+        d.reader.reset();
         try {
             writeMdxFile(true); // current from now on, so the next open can use it
         } catch (const Error& e) {
@@ -328,7 +471,8 @@ void Table::readMdxTags() {
         }
         return;
     }
-    openLiveIndex(*reader, std::move(shapes));
+    openLiveIndex(*d.reader, std::move(d.shapes));
+    d.reader.reset();
 }
 
 void Table::openLiveIndex(const mdx::Reader& reader, std::vector<mdx::Reader::Shape> shapes) {
@@ -348,12 +492,14 @@ void Table::openLiveIndex(const mdx::Reader& reader, std::vector<mdx::Reader::Sh
 }
 
 void Table::dropLiveIndex() {
+    ready();
     m_live.reset();
     if (!m_tags.empty())
         m_tagsDirty = true;
 }
 
 void Table::reloadLiveIndex() {
+    ready();
     m_live.reset();
     if (m_tags.empty() || readOnly())
         return;
@@ -427,6 +573,7 @@ void Table::requireWritable() const {
 }
 
 void Table::fileWrite(const char* data, size_t size, off_t offset) {
+    ready();
     requireWritable();
     if (m_tx)
         m_tx->beforeFileWrite(*this);
@@ -434,6 +581,7 @@ void Table::fileWrite(const char* data, size_t size, off_t offset) {
 }
 
 void Table::fileTruncate(off_t size) {
+    ready();
     requireWritable();
     if (m_tx)
         m_tx->beforeFileWrite(*this);
@@ -458,6 +606,7 @@ void Table::undoFailedWrite(uint32_t recno, off_t oldSize) {
 }
 
 void Table::touchRow(uint32_t recno) {
+    ready();
     if (m_tx)
         m_tx->touchRow(*this, recno);
 }
@@ -467,6 +616,7 @@ uint32_t Table::recordCount() const {
 }
 
 uint32_t Table::liveCount() const {
+    ready();
     return m_liveCount;
 }
 
@@ -514,6 +664,7 @@ void Table::endWrites() {
 }
 
 void Table::writeBatch() {
+    ready();
     std::vector<uint32_t> rows;
     rows.swap(m_dirtyRows);
     const bool header = m_headerDirty;
@@ -577,6 +728,7 @@ void Table::writeHeaderCountAndEof() {
 // Writes the rows to a new file beside the table, flushes it and renames it over the table, so that a
 // crash leaves the old file or the new one whole. The new file is locked before the rename.
 void Table::rewriteWholeFile(ByteBuffer rows, const std::vector<uint32_t>* renumbered) {
+    ready();
     requireWritable();
     if (m_tx)
         throw Error(QStringLiteral("A(z) %1 tábla nem tömöríthető és nem üríthető tranzakció közben").arg(m_path));
@@ -671,6 +823,7 @@ void Table::rewriteWholeFile(ByteBuffer rows, const std::vector<uint32_t>* renum
 }
 
 void Table::pack() {
+    ready();
     if (m_state != State::Browse)
         cancel();
     requireWritable();
@@ -700,6 +853,7 @@ void Table::pack() {
 }
 
 void Table::empty() {
+    ready();
     if (m_state != State::Browse)
         cancel();
     requireWritable();
@@ -751,6 +905,7 @@ void Table::appendAll(const Table& source) {
 }
 
 void Table::appendBlock(const char* bytes, size_t count) {
+    ready();
     if (count == 0)
         return;
     std::optional<Transaction> own;
@@ -764,6 +919,7 @@ void Table::appendBlock(const char* bytes, size_t count) {
 }
 
 void Table::appendBlockNow(const char* bytes, size_t count) {
+    ready();
     const size_t len = m_header.recordLength;
     const uint32_t before = recordCount();
     requireWritable();
@@ -820,6 +976,7 @@ void Table::addTag(const QString& name, const QString& expression) {
 }
 
 void Table::addTags(const std::vector<TagInfo>& defs) {
+    ready();
     requireWritable();
     if (defs.empty())
         return;
@@ -875,6 +1032,7 @@ bool Table::ensureTags(const std::vector<TagInfo>& defs) {
 }
 
 void Table::dropAllTags() {
+    ready();
     requireWritable();
     m_tags.clear();
     m_activeTag = -1;
@@ -938,7 +1096,10 @@ QString Table::activeTag() const {
 }
 
 OrderedIndex* Table::activeIndex() const {
-    return m_activeTag >= 0 ? m_tags[size_t(m_activeTag)].index.get() : nullptr;
+    if (m_activeTag < 0)
+        return nullptr;
+    ready();
+    return m_tags[size_t(m_activeTag)].index.get();
 }
 
 const KeyExpression* Table::tagExpression(const QString& name) const {
@@ -950,6 +1111,7 @@ const KeyExpression* Table::tagExpression(const QString& name) const {
 }
 
 const Table::Tag* Table::findTag(const QString& name) const {
+    ready();
     const QString wanted = name.trimmed();
     const Tag* tag = nullptr;
     for (const auto& t : m_tags) {
@@ -1054,6 +1216,7 @@ std::vector<uint32_t> Table::seekAll(const QString& tagName, const std::string& 
 }
 
 void Table::rebuildIndexes() {
+    ready();
     for (auto& t : m_tags) {
         computeKeys(*this, *t.expression, *t.index);
         t.index->build(recordCount());
@@ -1101,6 +1264,7 @@ private:
 } // namespace
 
 void Table::liveChange(size_t tag, uint32_t recno, bool insert) {
+    ready();
     if (!m_live)
         return;
     try {
@@ -1117,6 +1281,7 @@ void Table::liveChange(size_t tag, uint32_t recno, bool insert) {
 }
 
 void Table::indexInsert(uint32_t recno) {
+    ready();
     for (size_t i = 0; i < m_tags.size(); ++i) {
         Tag& t = m_tags[i];
         t.index->reserveRecords(recno);
@@ -1127,6 +1292,7 @@ void Table::indexInsert(uint32_t recno) {
 }
 
 void Table::indexAppended(uint32_t before) {
+    ready();
     const uint32_t after = recordCount();
     // Many rows at once: sorting anew is cheaper than inserting one by one.
     if (after - before > 4096 && after - before > before / 8) {
@@ -1142,6 +1308,7 @@ void Table::indexAppended(uint32_t before) {
 }
 
 void Table::indexUpdate(uint32_t recno, const char* before) {
+    ready();
     std::vector<char> key;
     for (size_t i = 0; i < m_tags.size(); ++i) {
         Tag& t = m_tags[i];
@@ -1161,6 +1328,7 @@ void Table::indexUpdate(uint32_t recno, const char* before) {
 }
 
 bool Table::keysChange(uint32_t recno, const char* bytes) const {
+    ready();
     const RecordView now = record(recno);
     const RecordView next(schema(), bytes);
     return std::any_of(m_tags.begin(), m_tags.end(),
@@ -1168,16 +1336,19 @@ bool Table::keysChange(uint32_t recno, const char* bytes) const {
 }
 
 void Table::markTagsDirty() {
+    ready();
     // A file kept current needs no writing on close.
     if (!m_tags.empty() && !m_live)
         m_tagsDirty = true;
 }
 
 void Table::writeMdx() {
+    ready();
     writeMdxFile(true);
 }
 
 std::vector<mdx::TagData> Table::tagData() const {
+    ready();
     std::vector<mdx::TagData> data;
     data.reserve(m_tags.size());
     for (const auto& t : m_tags) {
@@ -1218,6 +1389,7 @@ mdx::FileOptions Table::mdxOptions() const {
 }
 
 void Table::writeMdxFile(bool keepCurrent) {
+    ready();
     requireWritable();
     m_live.reset();
     if (m_tags.empty())
@@ -1242,6 +1414,7 @@ void Table::keepMdxCurrent() {
 }
 
 void Table::flushIndexPages() {
+    ready();
     if (!m_live)
         return;
     std::vector<TagKeys> sources;
@@ -1274,6 +1447,7 @@ void Table::flushIndexPages() {
 }
 
 void Table::afterWrite() {
+    ready();
     if (m_tx || m_batchDepth > 0 || !m_live)
         return;
     try {
@@ -1286,6 +1460,7 @@ void Table::afterWrite() {
 }
 
 bool Table::needsOwnTransaction() const {
+    ready();
     if (m_tx || m_batchDepth > 0 || !m_live || readOnly())
         return false;
     // Another transaction of the directory is under way: the plain write, the stamp written last.
@@ -1397,6 +1572,7 @@ void Table::prior() {
 }
 
 bool Table::isEmpty() const {
+    ready();
     if (m_recno != 0 && visible(m_recno))
         return false;
     if (!m_filtered && !activeIndex())
@@ -1477,6 +1653,7 @@ void Table::setValue(int field, const QVariant& value) {
 }
 
 uint32_t Table::appendBytes(const char* bytes) {
+    ready();
     std::optional<Transaction> own;
     if (needsOwnTransaction())
         own.emplace(std::vector<Table*>{this}, true);
@@ -1489,6 +1666,7 @@ uint32_t Table::appendBytes(const char* bytes) {
 }
 
 uint32_t Table::appendBytesNow(const char* bytes) {
+    ready();
     const size_t len = m_header.recordLength;
     requireWritable();
     touchRow(recordCount() + 1);
@@ -1512,6 +1690,7 @@ uint32_t Table::appendBytesNow(const char* bytes) {
 }
 
 void Table::replaceRow(uint32_t recno, const char* bytes) {
+    ready();
     std::optional<Transaction> own;
     if (needsOwnTransaction() && keysChange(recno, bytes))
         own.emplace(std::vector<Table*>{this}, true);
@@ -1523,6 +1702,7 @@ void Table::replaceRow(uint32_t recno, const char* bytes) {
 }
 
 void Table::replaceRowNow(uint32_t recno, const char* bytes) {
+    ready();
     const size_t len = m_header.recordLength;
     char* row = m_rows.data() + size_t(recno - 1) * len;
     std::vector<char> old(row, row + len);
@@ -1568,6 +1748,7 @@ void Table::updateRecord(uint32_t recno, const std::vector<std::pair<int, QVaria
 }
 
 void Table::deleteRecord(uint32_t recno) {
+    ready();
     if (record(recno).deleted())
         return;
     requireWritable();
@@ -1604,6 +1785,7 @@ void Table::cancel() {
 }
 
 void Table::remove() {
+    ready();
     if (m_state == State::Insert) {
         cancel();
         return;

@@ -41,6 +41,10 @@ using LocateOptions = int;
 // keys outside a transaction goes through one of its own, so rows and index pages reach the disk
 // together). The whole .mdx is written when tags change and after a pack.
 //
+// Opening a large table whose .mdx is current reads only the header and the index file's header: the
+// count of live rows and the tags' orders are made ready at their first use, or ahead of it on the
+// engine's worker thread (prepareInBackground).
+//
 // The cursor moves in the order of the active tag (record order without one), skipping deleted rows and,
 // while the filter is on, rows it rejects.
 class Table {
@@ -170,6 +174,13 @@ public:
     // can still be read.
     bool readOnly() const { return !m_readOnlyReason.isEmpty(); }
     const QString& readOnlyReason() const { return m_readOnlyReason; }
+    // Starts making the count of live rows and the tags' orders ready on the engine's worker thread, for
+    // a table whose open left them for later; the first call that needs them waits for that work, or does
+    // it itself when the worker has not begun it. Without work left, nothing happens.
+    void prepareInBackground();
+    // Rows from which an open leaves that work for later (the default suits start-up; 0: every open).
+    static void setDeferredOpenFrom(uint32_t rows);
+
     // Makes the table read only for the rest of its open (a caller found it is not the table it should
     // be); a reason already given stays.
     void refuseWrites(const QString& reason);
@@ -208,6 +219,13 @@ private:
     OrderedIndex* activeIndex() const;
     void markTagsDirty();
     void readMdxTags();
+    // What the open left for later (see prepareInBackground); ready() finishes it on the calling thread.
+    struct Deferred;
+    mutable std::shared_ptr<Deferred> m_deferred;
+    void ready() const;
+    void prepareDeferred(Deferred& d); // rows and tag indexes only: safe beside the caller's reads
+    void finishOpen(Deferred& d);
+    void countLive();
     void setIndexFlags();
     // --- the .mdx kept current on disk
     mdx::Stamp stamp() const;

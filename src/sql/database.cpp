@@ -80,6 +80,8 @@ dbf::Table& Database::table(const QString& name) {
     if (!QFileInfo::exists(path))
         throw dbf::Error(QStringLiteral("A(z) %1 tábla nincs a(z) %2 könyvtárban").arg(name, m_directory));
     auto table = dbf::Table::open(path);
+    // A large table's tags are made ready while the program goes on; their first use waits if it must.
+    table->prepareInBackground();
     dbf::Table& ref = *table;
     m_tables.emplace(key, std::move(table));
     return ref;
