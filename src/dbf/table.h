@@ -72,8 +72,15 @@ public:
     uint32_t recordCount() const;            // physical rows, deleted included
     uint32_t liveCount() const;              // rows not deleted
     RecordView record(uint32_t recno) const; // 1-based, deleted rows too
-    void pack();                             // drops deleted rows, rewrites the file and the tags
-    void empty();                            // removes all rows
+    // Drops deleted rows. When they all lie near the end (a sheet of the current month deleted), only the
+    // rows from the first deleted one on are moved and written, with the index nodes that hold their
+    // numbers, in a transaction (the caller's, or one of its own); otherwise the file and its .mdx are
+    // written whole beside the old ones and renamed into place, which is refused inside a transaction.
+    void pack();
+    // Whether pack() would move only the rows after the first deleted one, and so may run inside a
+    // transaction (also true when nothing is deleted: it then writes nothing).
+    bool packsInPlace() const;
+    void empty(); // removes all rows
     // Appends every row of `source` whose fields match this table's in order (by position).
     void appendAll(const Table& source);
     // Appends rows given as values in this table's field order.
@@ -199,6 +206,10 @@ private:
     // `renumbered`: each old row's new number (0: dropped), for the tags to keep their order.
     void rewriteWholeFile(ByteBuffer rows, const std::vector<uint32_t>* renumbered = nullptr);
     void afterRewrite();
+    // The first deleted row when every deleted row lies among the last `tail` rows; 0 otherwise.
+    uint32_t firstDeletedAmongLast(uint32_t tail) const;
+    uint32_t inPlaceTail() const; // the most rows a pack in place moves
+    void packInPlace(uint32_t from);
     bool visible(uint32_t recno) const;
     void seekVisible(bool forward, bool fromEnd);
     void indexInsert(uint32_t recno);

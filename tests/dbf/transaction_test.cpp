@@ -84,14 +84,21 @@ TEST_F(TransactionTest, RefusesWhatItCannotUndo) {
     testsupport::TempDir other;
     auto elsewhere = Table::create(other.file("C.dbf"), {C("NEV", 10)});
     EXPECT_THROW(Transaction({a.get(), elsewhere.get()}), dbf::Error);
-    Transaction tx({a.get()});
-    EXPECT_THROW(Transaction({a.get(), b.get()}), dbf::Error); // already in one
+    Transaction tx({a.get(), b.get()});
+    EXPECT_THROW(Transaction({a.get()}), dbf::Error); // already in one
     a->deleteRecord(1);
-    EXPECT_THROW(a->pack(), dbf::Error);
+    b->deleteRecord(1);
+    // A table without tags is packed by writing it whole beside the old file, which no journal undoes.
+    EXPECT_FALSE(b->packsInPlace());
+    EXPECT_THROW(b->pack(), dbf::Error);
     EXPECT_THROW(a->empty(), dbf::Error);
-    tx.commit();
+    // A pack that moves rows in place is journaled like any write.
+    EXPECT_TRUE(a->packsInPlace());
     EXPECT_NO_THROW(a->pack());
+    tx.commit();
     EXPECT_EQ(a->recordCount(), 2u);
+    EXPECT_NO_THROW(b->pack());
+    EXPECT_EQ(b->recordCount(), 2u);
     // A journal left by a process that died must be recovered before anything else is written.
     testsupport::writeFile(journal(), "x");
     EXPECT_THROW(Transaction({b.get()}), dbf::Error);
