@@ -34,6 +34,8 @@ void torol(sql::Database& db, const LapKulcs& key) {
     dbf::Table& lap = tabla(db, "LAP");
     dbf::Table& elrend = tabla(db, "ELREND");
     dbf::Table& lapb = tabla(db, "LAPB");
+    dbf::Table* const packOrder[] = {&lap, &lapb, &elrend};
+    bool inPlace = false;
     {
         dbf::Transaction tx({&lap, &elrend, &lapb});
         for (const uint32_t r : lapiras::sorok(db, "elrend", key))
@@ -45,10 +47,19 @@ void torol(sql::Database& db, const LapKulcs& key) {
         for (const uint32_t r : lapiras::sorok(db, "lap", key))
             lap.deleteRecord(r);
         lapment::telenez(db, key.sorsz, key.idoszak, QString());
+        // A sheet of the recent months lies near the end of its tables: the packs move only the rows after
+        // it and go with the delete in one journal cycle.
+        inPlace = lap.packsInPlace() && lapb.packsInPlace() && elrend.packsInPlace();
+        if (inPlace) {
+            for (dbf::Table* t : packOrder)
+                t->pack();
+        }
         tx.commit();
     }
-    for (dbf::Table* t : {&lap, &lapb, &elrend})
-        t->pack();
+    if (!inPlace) {
+        for (dbf::Table* t : packOrder)
+            t->pack();
+    }
 }
 
 void sztornoz(sql::Database& db, const LapKulcs& key) {
