@@ -1330,8 +1330,24 @@ void Table::keepMdxCurrent() {
 }
 
 void Table::flushIndexPages() {
-    if (!m_live)
+    uint64_t sizeBefore = 0;
+    const std::vector<mdx::BlockWrite> writes = collectIndexPages(sizeBefore);
+    if (writes.empty())
         return;
+    if (m_tx) {
+        try {
+            m_tx->beforeIndexWrite(*this, writes, sizeBefore);
+        } catch (const Error&) {
+            dropLiveIndex();
+            throw;
+        }
+    }
+    writeIndexPages(writes);
+}
+
+std::vector<mdx::BlockWrite> Table::collectIndexPages(uint64_t& sizeBefore) {
+    if (!m_live)
+        return {};
     std::vector<TagKeys> sources;
     sources.reserve(m_tags.size());
     for (const Tag& t : m_tags)
@@ -1339,20 +1355,20 @@ void Table::flushIndexPages() {
     std::vector<const mdx::KeySource*> keys;
     for (const TagKeys& k : sources)
         keys.push_back(&k);
-    const uint64_t sizeBefore = m_live->fileSize();
-    std::vector<mdx::BlockWrite> writes;
+    sizeBefore = m_live->fileSize();
     try {
-        writes = m_live->collect(keys, stamp());
+        return m_live->collect(keys, stamp());
     } catch (const Error& e) {
         qWarning("%s", qPrintable(e.message()));
         dropLiveIndex();
-        return;
+        return {};
     }
-    if (writes.empty())
+}
+
+void Table::writeIndexPages(const std::vector<mdx::BlockWrite>& writes) {
+    if (!m_live)
         return;
     try {
-        if (m_tx)
-            m_tx->beforeIndexWrite(*this, writes, sizeBefore);
         for (const mdx::BlockWrite& w : writes)
             durable::writeAt(m_live->fd(), w.bytes.data(), w.bytes.size(), off_t(w.offset), m_live->path());
     } catch (const Error&) {

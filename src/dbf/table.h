@@ -24,6 +24,7 @@ class OrderedIndex;
 class Transaction;
 namespace mdx {
 class LiveIndex;
+struct BlockWrite;
 } // namespace mdx
 
 struct TagInfo {
@@ -231,7 +232,11 @@ private:
     void dropLiveIndex();   // the file is written whole on close instead
     void liveChange(size_t tag, uint32_t recno, bool insert);
     void flushIndexPages(); // the changed index blocks to the file (journaled inside a transaction)
-    void afterWrite();      // outside a transaction: the index blocks a plain write changed
+    // The same in two steps, for a commit that journals every table's blocks with one flush: the changed
+    // blocks (marked written) and the index file's length before them, then their writing.
+    std::vector<mdx::BlockWrite> collectIndexPages(uint64_t& sizeBefore);
+    void writeIndexPages(const std::vector<mdx::BlockWrite>& writes);
+    void afterWrite(); // outside a transaction: the index blocks a plain write changed
     bool needsOwnTransaction() const;
     bool keysChange(uint32_t recno, const char* bytes) const;
     uint32_t appendBytesNow(const char* bytes);

@@ -75,6 +75,7 @@ private:
     // Before changed blocks of a table's index file are written: their before-images and the file's
     // length before the transaction go to the journal first.
     void beforeIndexWrite(Table& table, const std::vector<mdx::BlockWrite>& writes, uint64_t sizeBefore);
+    void journalIndexBlocks(Saved& s, const std::vector<mdx::BlockWrite>& writes, uint64_t sizeBefore);
 
     Saved& saved(Table& table);
     void touchTable(Saved& s);

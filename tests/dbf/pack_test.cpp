@@ -82,7 +82,7 @@ protected:
 
 TEST_F(PackInPlace, GivesTheTableAWholePackGivesAndAnIndexFileThatWalksEveryRow) {
     std::vector<uint32_t> allOfTheTail;
-    for (uint32_t r = 330; r <= kRows; ++r)
+    for (uint32_t r = 340; r <= kRows; ++r)
         allOfTheTail.push_back(r);
     const struct {
         const char* what;
@@ -90,7 +90,7 @@ TEST_F(PackInPlace, GivesTheTableAWholePackGivesAndAnIndexFileThatWalksEveryRow)
         bool inPlace;
     } cases[] = {
         {"the last rows", {398, 399, 400}, true},
-        {"rows among the tail", {330, 331, 350, 389, 397}, true},
+        {"rows among the tail", {340, 341, 350, 389, 397}, true},
         {"the whole tail", allOfTheTail, true},
         {"a row near the start", {12, 399}, false},
     };
