@@ -728,7 +728,7 @@ bool Table::packsInPlace() const {
         return true;
     // A table without tags, or whose index file is not kept current, is written whole; so is one with bytes
     // after its rows beyond the end-of-file byte, which the journal would not hold once they are cut off.
-    if (m_batchDepth > 0 || m_tags.empty() || !m_live || readOnly() ||
+    if ((m_batchDepth > 0 && !m_tx) || m_tags.empty() || !m_live || readOnly() ||
         m_fileSize > off_t(m_header.headerLength + m_rows.size() + 1))
         return false;
     if (!m_tx && !needsOwnTransaction())
@@ -778,9 +778,17 @@ void Table::packInPlace(uint32_t from) {
             std::memmove(data + size_t(n - 1) * len, data + size_t(r - 1) * len, len);
     }
     m_rows.resize(size_t(kept) * len);
-    if (kept >= from)
+    if (m_batchDepth > 0) {
+        // The moved rows go out with the batch's other rows; rows past the new end are gone.
+        m_dirtyRows.erase(std::remove_if(m_dirtyRows.begin(), m_dirtyRows.end(), [&](uint32_t r) { return r >= from; }),
+                          m_dirtyRows.end());
+        for (uint32_t r = from; r <= kept; ++r)
+            m_dirtyRows.push_back(r);
+        m_headerDirty = true;
+    } else if (kept >= from) {
         fileWrite(std::as_const(m_rows).data() + size_t(from - 1) * len, size_t(kept - from + 1) * len,
                   off_t(m_header.headerLength + size_t(from - 1) * len));
+    }
     writeHeaderCountAndEof();
     if (own)
         own->commit();

@@ -79,7 +79,8 @@ public:
     // written whole beside the old ones and renamed into place, which is refused inside a transaction.
     void pack();
     // Whether pack() would move only the rows after the first deleted one, and so may run inside a
-    // transaction (also true when nothing is deleted: it then writes nothing).
+    // transaction (also true when nothing is deleted: it then writes nothing). Inside a batch
+    // (beginWrites) of a transaction its writes go out with the batch.
     bool packsInPlace() const;
     void empty(); // removes all rows
     // Appends every row of `source` whose fields match this table's in order (by position).

@@ -38,12 +38,14 @@ void torol(sql::Database& db, const LapKulcs& key) {
     bool inPlace = false;
     {
         dbf::Transaction tx({&lap, &elrend, &lapb});
+        // The three tables' writes go out together at the end: the journal is flushed once before them.
+        dbf::WriteBatch elrendWrites(elrend);
+        dbf::WriteBatch lapbWrites(lapb);
+        dbf::WriteBatch lapWrites(lap);
         for (const uint32_t r : lapiras::sorok(db, "elrend", key))
             elrend.deleteRecord(r);
-        dbf::WriteBatch batch(lapb);
         for (const uint32_t r : lapiras::sorok(db, "lapb", key))
             lapb.deleteRecord(r);
-        batch.done();
         for (const uint32_t r : lapiras::sorok(db, "lap", key))
             lap.deleteRecord(r);
         lapment::telenez(db, key.sorsz, key.idoszak, QString());
@@ -54,6 +56,9 @@ void torol(sql::Database& db, const LapKulcs& key) {
             for (dbf::Table* t : packOrder)
                 t->pack();
         }
+        lapWrites.done();
+        lapbWrites.done();
+        elrendWrites.done();
         tx.commit();
     }
     if (!inPlace) {

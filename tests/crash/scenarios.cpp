@@ -3,6 +3,7 @@
 #include "dbf/error.h"
 #include "dbf/mdx.h"
 #include "dbf/transaction.h"
+#include "dbf/writebatch.h"
 #include "support/mdxcheck.h"
 
 #include <QFile>
@@ -103,9 +104,12 @@ void packTail(std::vector<Table*>& t) {
 }
 
 // A sheet deleted near the end of its tables: its rows marked, then the three tables packed in place,
-// all in one transaction.
+// all in one transaction, the writes of each table kept for the end of its batch.
 void deleteAndPack(std::vector<Table*>& t) {
     dbf::Transaction tx({t[0], t[1], t[2]});
+    std::vector<std::unique_ptr<dbf::WriteBatch>> batches;
+    for (Table* table : t)
+        batches.push_back(std::make_unique<dbf::WriteBatch>(*table));
     t[0]->deleteRecord(27);
     t[1]->deleteRecord(27);
     for (const uint32_t r : {79u, 80u, 81u})
@@ -115,6 +119,8 @@ void deleteAndPack(std::vector<Table*>& t) {
             throw std::logic_error("the pack would rewrite the whole table");
         table->pack();
     }
+    for (auto& batch : batches)
+        batch->done();
     tx.commit();
 }
 
