@@ -125,4 +125,35 @@ TEST(Recovery, AppliesWholeRecordsSkipsTornOnesAndMissingTables) {
     EXPECT_NO_THROW(dbf::recoverJournal(dir.path())); // nothing left to do
 }
 
+// A pack in place cuts the table shorter than its old length, having journaled every byte it cut off: the
+// journal puts them back. Were a byte between the file's end and the old length missing, it would not fit.
+TEST(Recovery, PutsBackATableCutShorterOnlyWhenTheJournalHoldsEveryByteCutOff) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<uint64_t, std::string>> ranges;
+        QByteArray after;
+    } cases[] = {
+        {"every byte held", {{8, "89AB"}, {4, "4567"}}, "0123456789AB"},
+        {"a gap", {{4, "45"}, {8, "89AB"}}, "0123XY"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        testsupport::writeFile(dir.file("T.dbf"), "0123XY");
+        std::string data;
+        dbf::journal::appendSize(data, QStringLiteral("T.dbf"), 12);
+        for (const auto& [offset, bytes] : c.ranges)
+            dbf::journal::appendRange(data, QStringLiteral("T.dbf"), offset, bytes);
+        const QString journal = dir.file(QString::fromLatin1(dbf::journal::kFileName));
+        testsupport::writeFile(journal, QByteArray::fromStdString(data));
+        const bool whole = c.after.size() == 12;
+        if (whole)
+            EXPECT_NO_THROW(dbf::recoverJournal(dir.path()));
+        else
+            EXPECT_THROW(dbf::recoverJournal(dir.path()), dbf::Error);
+        EXPECT_EQ(testsupport::readFile(dir.file("T.dbf")), c.after);
+        EXPECT_EQ(QFileInfo::exists(journal), !whole);
+    }
+}
+
 } // namespace
