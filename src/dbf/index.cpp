@@ -124,6 +124,31 @@ void OrderedIndex::renumber(const std::vector<uint32_t>& to, uint32_t count) {
     staleFrom(0);
 }
 
+void OrderedIndex::renumberFrom(uint32_t first, const std::vector<uint32_t>& to) {
+    for (size_t i = 0; i < to.size(); ++i) {
+        const uint32_t r = first + uint32_t(i);
+        if (to[i] != 0 && to[i] != r)
+            std::memmove(keyOf(to[i]), keyOf(r), m_keyLength);
+    }
+    size_t dropped = 0;
+    for (auto& block : m_blocks) {
+        size_t out = 0;
+        for (const uint32_t r : block) {
+            const uint32_t now = r < first || r - first >= to.size() ? r : to[r - first];
+            if (now != 0)
+                block[out++] = now;
+        }
+        dropped += block.size() - out;
+        block.resize(out);
+    }
+    if (dropped == 0)
+        return;
+    m_blocks.erase(std::remove_if(m_blocks.begin(), m_blocks.end(), [](const auto& b) { return b.empty(); }),
+                   m_blocks.end());
+    m_size -= dropped;
+    staleFrom(0);
+}
+
 bool OrderedIndex::adopt(const std::vector<uint32_t>& order, uint32_t count) {
     clear();
     if (order.size() != count)

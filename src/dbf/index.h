@@ -39,6 +39,9 @@ public:
     // After rows were dropped: `to[r]` is old record r's new number (0 when it is gone; kept rows keep
     // their relative order), `count` the rows left. Keys move with their rows; the order stays sorted.
     void renumber(const std::vector<uint32_t>& to, uint32_t count);
+    // The same when only records from `first` on change: `to[r - first]` is record r's new number (0 when
+    // it is gone). Records below `first` keep theirs; the blocks are changed where they are.
+    void renumberFrom(uint32_t first, const std::vector<uint32_t>& to);
 
     void insert(uint32_t recno); // key must be set
     void erase(uint32_t recno);  // key must still be the one it was inserted with

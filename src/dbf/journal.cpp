@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -144,9 +145,26 @@ bool plainName(const QString& name) {
            name != QLatin1String(".") && name != QLatin1String("..");
 }
 
+// Whether the before-images hold every byte of [from, to).
+bool covered(const std::vector<const journal::Entry*>& list, uint64_t from, uint64_t to) {
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    for (const journal::Entry* e : list) {
+        if (!e->isSize && !e->bytes.empty())
+            ranges.emplace_back(e->offset, e->offset + e->bytes.size());
+    }
+    std::sort(ranges.begin(), ranges.end());
+    for (const auto& [start, end] : ranges) {
+        if (start > from)
+            break;
+        from = std::max(from, end);
+    }
+    return from >= to;
+}
+
 // Checks a table's records against the file before anything is written back: the old length is
-// recorded, lies within the file (a table only grows during a transaction) and every before-image lies
-// within the old length. Returns what does not fit, or empty.
+// recorded, lies within the file (a table grows during a transaction; it is cut shorter only by a pack in
+// place, whose journal holds every byte it cut off) and every before-image lies within the old length.
+// Returns what does not fit, or empty.
 QString misfit(const std::vector<const journal::Entry*>& list, uint64_t fileSize) {
     std::optional<uint64_t> oldLength;
     for (const journal::Entry* e : list) {
@@ -155,7 +173,7 @@ QString misfit(const std::vector<const journal::Entry*>& list, uint64_t fileSize
     }
     if (!oldLength)
         return QStringLiteral("nincs benne a tábla korábbi hossza");
-    if (*oldLength > fileSize)
+    if (*oldLength > fileSize && !covered(list, fileSize, *oldLength))
         return QStringLiteral("a tábla korábbi hossza (%1 bájt) nagyobb, mint az állomány (%2 bájt)")
             .arg(*oldLength)
             .arg(fileSize);

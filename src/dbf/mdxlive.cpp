@@ -194,6 +194,19 @@ void TagTree::erase(uint32_t recno, const KeySource& keys, PageSpace& space) {
         lastChanged(0, i);
 }
 
+void TagTree::renumber(uint32_t first, const std::vector<uint32_t>& to) {
+    for (Leaf& l : m_leaves) {
+        for (uint32_t& r : l.recnos) {
+            if (r < first || r - first >= to.size() || to[r - first] == r)
+                continue;
+            if (to[r - first] == 0)
+                throw Error(QStringLiteral("Index tree out of step: dropped record %1 is still in a leaf").arg(r));
+            r = to[r - first];
+            l.dirty = true;
+        }
+    }
+}
+
 // Takes out a node whose subtree is empty; its parent loses a child.
 void TagTree::removeNode(size_t level, size_t index, PageSpace& space) {
     if (level + 1 >= height())

@@ -34,6 +34,10 @@ public:
     // `recno`'s key must be the one it has in the tree: new for insert, the old one still for erase.
     void insert(uint32_t recno, const KeySource& keys, class PageSpace& space);
     void erase(uint32_t recno, const KeySource& keys, PageSpace& space);
+    // After rows were dropped from a table (and erased here): `to[r - first]` is record r's new number for
+    // r from `first` on. Keys stay and kept rows keep their order, so only the leaves holding a changed
+    // number are rewritten.
+    void renumber(uint32_t first, const std::vector<uint32_t>& to);
 
     // The changed nodes and the tag header block when it changed; marks them written.
     void collect(const KeySource& keys, std::vector<BlockWrite>& out);

@@ -829,6 +829,10 @@ void Table::pack() {
     requireWritable();
     if (m_liveCount == recordCount())
         return; // nothing deleted: nothing to write
+    if (packsInPlace()) {
+        packInPlace(firstDeletedAmongLast(inPlaceTail()));
+        return;
+    }
     const size_t len = m_header.recordLength;
     const size_t bytes = size_t(m_liveCount) * len;
     ByteBuffer packed;
@@ -849,6 +853,101 @@ void Table::pack() {
     }
     rewriteWholeFile(std::move(packed), &renumbered);
     m_liveCount = recordCount();
+    afterRewrite();
+}
+
+// Moving a row in place costs its journaling, its write and the index leaves that hold its number; a
+// whole rewrite costs every row and the whole index file once. On 780,000 visit rows with two tags the
+// two meet at a tail of about a fifth of the rows (about 380 ms); below a sixth the pack in place wins.
+uint32_t Table::inPlaceTail() const {
+    return std::max<uint32_t>(recordCount() / 6, 64);
+}
+
+uint32_t Table::firstDeletedAmongLast(uint32_t tail) const {
+    ready();
+    const uint32_t count = recordCount();
+    uint32_t deleted = count - m_liveCount;
+    const size_t len = m_header.recordLength;
+    const char* rows = std::as_const(m_rows).data();
+    // From the end: the rows before the first deleted one are never read.
+    for (uint32_t r = count; r >= 1 && count - r < tail; --r) {
+        if (rows[size_t(r - 1) * len] == '*' && --deleted == 0)
+            return r;
+    }
+    return 0;
+}
+
+bool Table::packsInPlace() const {
+    ready();
+    if (m_liveCount == recordCount())
+        return true;
+    // A table without tags, or whose index file is not kept current, is written whole; so is one with bytes
+    // after its rows beyond the end-of-file byte, which the journal would not hold once they are cut off.
+    if ((m_batchDepth > 0 && !m_tx) || m_tags.empty() || !m_live || readOnly() ||
+        m_fileSize > off_t(m_header.headerLength + m_rows.size() + 1))
+        return false;
+    if (!m_tx && !needsOwnTransaction())
+        return false;
+    return firstDeletedAmongLast(inPlaceTail()) != 0;
+}
+
+// The rows from the first deleted one to the end are journaled, the kept ones moved down and written, the
+// file cut after them. The tags lose the dropped rows and the rows after them are renumbered, in memory and
+// in the index file's tree: keys do not change and kept rows keep their order, so no order changes and
+// only the leaves holding a changed number are written, at the commit.
+void Table::packInPlace(uint32_t from) {
+    ready();
+    std::optional<Transaction> own;
+    if (!m_tx)
+        own.emplace(std::vector<Table*>{this}, true);
+    const uint32_t count = recordCount();
+    const size_t len = m_header.recordLength;
+    std::vector<uint32_t> to(count - from + 1, 0);
+    uint32_t kept = from - 1;
+    const char* rows = std::as_const(m_rows).data();
+    for (uint32_t r = from; r <= count; ++r) {
+        if (rows[size_t(r - 1) * len] != '*')
+            to[r - from] = ++kept;
+    }
+    for (uint32_t r = from; r <= count; ++r)
+        touchRow(r);
+    // The tags first, while the dropped rows' keys and bytes are where they were.
+    for (size_t i = 0; i < m_tags.size(); ++i) {
+        for (uint32_t r = from; r <= count && m_live; ++r) {
+            if (to[r - from] == 0)
+                liveChange(i, r, false);
+        }
+        m_tags[i].index->renumberFrom(from, to);
+        if (!m_live)
+            continue;
+        try {
+            m_live->tag(i).renumber(from, to);
+        } catch (const Error& e) {
+            qWarning("%s", qPrintable(e.message()));
+            dropLiveIndex();
+        }
+    }
+    char* data = m_rows.data();
+    for (uint32_t r = from; r <= count; ++r) {
+        const uint32_t n = to[r - from];
+        if (n != 0 && n != r)
+            std::memmove(data + size_t(n - 1) * len, data + size_t(r - 1) * len, len);
+    }
+    m_rows.resize(size_t(kept) * len);
+    if (m_batchDepth > 0) {
+        // The moved rows go out with the batch's other rows; rows past the new end are gone.
+        m_dirtyRows.erase(std::remove_if(m_dirtyRows.begin(), m_dirtyRows.end(), [&](uint32_t r) { return r >= from; }),
+                          m_dirtyRows.end());
+        for (uint32_t r = from; r <= kept; ++r)
+            m_dirtyRows.push_back(r);
+        m_headerDirty = true;
+    } else if (kept >= from) {
+        fileWrite(std::as_const(m_rows).data() + size_t(from - 1) * len, size_t(kept - from + 1) * len,
+                  off_t(m_header.headerLength + size_t(from - 1) * len));
+    }
+    writeHeaderCountAndEof();
+    if (own)
+        own->commit();
     afterRewrite();
 }
 
@@ -1415,8 +1514,25 @@ void Table::keepMdxCurrent() {
 
 void Table::flushIndexPages() {
     ready();
-    if (!m_live)
+    uint64_t sizeBefore = 0;
+    const std::vector<mdx::BlockWrite> writes = collectIndexPages(sizeBefore);
+    if (writes.empty())
         return;
+    if (m_tx) {
+        try {
+            m_tx->beforeIndexWrite(*this, writes, sizeBefore);
+        } catch (const Error&) {
+            dropLiveIndex();
+            throw;
+        }
+    }
+    writeIndexPages(writes);
+}
+
+std::vector<mdx::BlockWrite> Table::collectIndexPages(uint64_t& sizeBefore) {
+    ready();
+    if (!m_live)
+        return {};
     std::vector<TagKeys> sources;
     sources.reserve(m_tags.size());
     for (const Tag& t : m_tags)
@@ -1424,20 +1540,20 @@ void Table::flushIndexPages() {
     std::vector<const mdx::KeySource*> keys;
     for (const TagKeys& k : sources)
         keys.push_back(&k);
-    const uint64_t sizeBefore = m_live->fileSize();
-    std::vector<mdx::BlockWrite> writes;
+    sizeBefore = m_live->fileSize();
     try {
-        writes = m_live->collect(keys, stamp());
+        return m_live->collect(keys, stamp());
     } catch (const Error& e) {
         qWarning("%s", qPrintable(e.message()));
         dropLiveIndex();
-        return;
+        return {};
     }
-    if (writes.empty())
+}
+
+void Table::writeIndexPages(const std::vector<mdx::BlockWrite>& writes) {
+    if (!m_live)
         return;
     try {
-        if (m_tx)
-            m_tx->beforeIndexWrite(*this, writes, sizeBefore);
         for (const mdx::BlockWrite& w : writes)
             durable::writeAt(m_live->fd(), w.bytes.data(), w.bytes.size(), off_t(w.offset), m_live->path());
     } catch (const Error&) {

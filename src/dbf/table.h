@@ -24,6 +24,7 @@ class OrderedIndex;
 class Transaction;
 namespace mdx {
 class LiveIndex;
+struct BlockWrite;
 } // namespace mdx
 
 struct TagInfo {
@@ -76,8 +77,16 @@ public:
     uint32_t recordCount() const;            // physical rows, deleted included
     uint32_t liveCount() const;              // rows not deleted
     RecordView record(uint32_t recno) const; // 1-based, deleted rows too
-    void pack();                             // drops deleted rows, rewrites the file and the tags
-    void empty();                            // removes all rows
+    // Drops deleted rows. When they all lie near the end (a sheet of the current month deleted), only the
+    // rows from the first deleted one on are moved and written, with the index nodes that hold their
+    // numbers, in a transaction (the caller's, or one of its own); otherwise the file and its .mdx are
+    // written whole beside the old ones and renamed into place, which is refused inside a transaction.
+    void pack();
+    // Whether pack() would move only the rows after the first deleted one, and so may run inside a
+    // transaction (also true when nothing is deleted: it then writes nothing). Inside a batch
+    // (beginWrites) of a transaction its writes go out with the batch.
+    bool packsInPlace() const;
+    void empty(); // removes all rows
     // Appends every row of `source` whose fields match this table's in order (by position).
     void appendAll(const Table& source);
     // Appends rows given as values in this table's field order.
@@ -210,6 +219,10 @@ private:
     // `renumbered`: each old row's new number (0: dropped), for the tags to keep their order.
     void rewriteWholeFile(ByteBuffer rows, const std::vector<uint32_t>* renumbered = nullptr);
     void afterRewrite();
+    // The first deleted row when every deleted row lies among the last `tail` rows; 0 otherwise.
+    uint32_t firstDeletedAmongLast(uint32_t tail) const;
+    uint32_t inPlaceTail() const; // the most rows a pack in place moves
+    void packInPlace(uint32_t from);
     bool visible(uint32_t recno) const;
     void seekVisible(bool forward, bool fromEnd);
     void indexInsert(uint32_t recno);
@@ -238,7 +251,11 @@ private:
     void dropLiveIndex();   // the file is written whole on close instead
     void liveChange(size_t tag, uint32_t recno, bool insert);
     void flushIndexPages(); // the changed index blocks to the file (journaled inside a transaction)
-    void afterWrite();      // outside a transaction: the index blocks a plain write changed
+    // The same in two steps, for a commit that journals every table's blocks with one flush: the changed
+    // blocks (marked written) and the index file's length before them, then their writing.
+    std::vector<mdx::BlockWrite> collectIndexPages(uint64_t& sizeBefore);
+    void writeIndexPages(const std::vector<mdx::BlockWrite>& writes);
+    void afterWrite(); // outside a transaction: the index blocks a plain write changed
     bool needsOwnTransaction() const;
     bool keysChange(uint32_t recno, const char* bytes) const;
     uint32_t appendBytesNow(const char* bytes);

@@ -120,7 +120,12 @@ void Transaction::beforeFileWrite(Table& table) {
 }
 
 void Transaction::beforeIndexWrite(Table& table, const std::vector<mdx::BlockWrite>& writes, uint64_t sizeBefore) {
-    Saved& s = saved(table);
+    journalIndexBlocks(saved(table), writes, sizeBefore);
+    flushJournal();
+}
+
+void Transaction::journalIndexBlocks(Saved& s, const std::vector<mdx::BlockWrite>& writes, uint64_t sizeBefore) {
+    Table& table = *s.table;
     touchTable(s);
     if (!s.indexTouched) {
         s.indexPath = table.m_live->path();
@@ -140,7 +145,6 @@ void Transaction::beforeIndexWrite(Table& table, const std::vector<mdx::BlockWri
         journal::appendRange(m_pending, s.indexName, w.offset, before);
         s.indexBlocks.emplace(w.offset, std::move(before));
     }
-    flushJournal();
 }
 
 void Transaction::flushJournal() {
@@ -168,11 +172,30 @@ void Transaction::commit() {
         if (s.table->m_batchDepth > 0)
             throw Error(QStringLiteral("A(z) %1 táblán egy írássorozat még nem zárult le").arg(s.table->path()));
     }
-    // The index blocks the changes touched, journaled like the rows.
-    for (const Saved& s : m_saved) {
-        if (s.touched)
-            s.table->flushIndexPages();
+    // The index blocks the changes touched, journaled like the rows: every table's before-images with one
+    // flush, then the blocks.
+    std::vector<std::pair<Table*, std::vector<mdx::BlockWrite>>> blocks;
+    try {
+        for (Saved& s : m_saved) {
+            if (!s.touched)
+                continue;
+            uint64_t sizeBefore = 0;
+            std::vector<mdx::BlockWrite> writes = s.table->collectIndexPages(sizeBefore);
+            if (writes.empty())
+                continue;
+            blocks.emplace_back(s.table, std::vector<mdx::BlockWrite>{});
+            journalIndexBlocks(s, writes, sizeBefore);
+            blocks.back().second = std::move(writes);
+        }
+        flushJournal();
+    } catch (const Error&) {
+        // The trees count the collected blocks as written: they are read again from the files.
+        for (const auto& b : blocks)
+            b.first->dropLiveIndex();
+        throw;
     }
+    for (const auto& [table, writes] : blocks)
+        table->writeIndexPages(writes);
     if (m_journalCreated) {
         for (const Saved& s : m_saved) {
             if (s.touched)

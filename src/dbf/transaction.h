@@ -24,8 +24,9 @@ class Table;
 // Before the first change of a row (or of a table's header or length) reaches a table file, its
 // before-image is written to the journal (velmora.jnl in the tables' directory) and flushed. Commit
 // flushes the tables and removes the journal; rollback puts the rows back in memory, in the files and
-// in the tags. A process that dies leaves the journal for recoverJournal(). pack() and empty() are
-// refused inside a transaction. The tables must outlive the transaction.
+// in the tags. A process that dies leaves the journal for recoverJournal(). empty(), and a pack() that
+// writes the table whole (see Table::packsInPlace), are refused inside a transaction. The tables must
+// outlive the transaction.
 class Transaction {
 public:
     Transaction(std::initializer_list<Table*> tables);
@@ -74,6 +75,7 @@ private:
     // Before changed blocks of a table's index file are written: their before-images and the file's
     // length before the transaction go to the journal first.
     void beforeIndexWrite(Table& table, const std::vector<mdx::BlockWrite>& writes, uint64_t sizeBefore);
+    void journalIndexBlocks(Saved& s, const std::vector<mdx::BlockWrite>& writes, uint64_t sizeBefore);
 
     Saved& saved(Table& table);
     void touchTable(Saved& s);

@@ -34,21 +34,37 @@ void torol(sql::Database& db, const LapKulcs& key) {
     dbf::Table& lap = tabla(db, "LAP");
     dbf::Table& elrend = tabla(db, "ELREND");
     dbf::Table& lapb = tabla(db, "LAPB");
+    dbf::Table* const packOrder[] = {&lap, &lapb, &elrend};
+    bool inPlace = false;
     {
         dbf::Transaction tx({&lap, &elrend, &lapb});
+        // The three tables' writes go out together at the end: the journal is flushed once before them.
+        dbf::WriteBatch elrendWrites(elrend);
+        dbf::WriteBatch lapbWrites(lapb);
+        dbf::WriteBatch lapWrites(lap);
         for (const uint32_t r : lapiras::sorok(db, "elrend", key))
             elrend.deleteRecord(r);
-        dbf::WriteBatch batch(lapb);
         for (const uint32_t r : lapiras::sorok(db, "lapb", key))
             lapb.deleteRecord(r);
-        batch.done();
         for (const uint32_t r : lapiras::sorok(db, "lap", key))
             lap.deleteRecord(r);
         lapment::telenez(db, key.sorsz, key.idoszak, QString());
+        // A sheet of the recent months lies near the end of its tables: the packs move only the rows after
+        // it and go with the delete in one journal cycle.
+        inPlace = lap.packsInPlace() && lapb.packsInPlace() && elrend.packsInPlace();
+        if (inPlace) {
+            for (dbf::Table* t : packOrder)
+                t->pack();
+        }
+        lapWrites.done();
+        lapbWrites.done();
+        elrendWrites.done();
         tx.commit();
     }
-    for (dbf::Table* t : {&lap, &lapb, &elrend})
-        t->pack();
+    if (!inPlace) {
+        for (dbf::Table* t : packOrder)
+            t->pack();
+    }
 }
 
 void sztornoz(sql::Database& db, const LapKulcs& key) {

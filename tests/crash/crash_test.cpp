@@ -119,7 +119,8 @@ TEST_P(CrashAtEveryWrite, FailedWriteRollsBackAndTablesStayUsable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, CrashAtEveryWrite,
-                         ::testing::Values("transaction", "pack", "append", "appendAll", "post"),
+                         ::testing::Values("transaction", "pack", "packTail", "deleteAndPack", "append", "appendAll",
+                                           "post"),
                          [](const auto& info) { return info.param; });
 
 // A recovery cut short by a failure leaves the journal, and the next recovery finishes the job.

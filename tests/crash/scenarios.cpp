@@ -3,6 +3,7 @@
 #include "dbf/error.h"
 #include "dbf/mdx.h"
 #include "dbf/transaction.h"
+#include "dbf/writebatch.h"
 #include "support/mdxcheck.h"
 
 #include <QFile>
@@ -88,6 +89,41 @@ void packVisits(std::vector<Table*>& t) {
     t[0]->pack();
 }
 
+void withDeletedTail(const QString& dir) {
+    sheets(dir);
+    auto lapb = Table::open(at(dir, "Lapb.dbf"));
+    for (const uint32_t r : {76u, 77u, 83u})
+        lapb->deleteRecord(r);
+}
+
+// Only the rows after the first deleted one move: the pack runs in a transaction of its own.
+void packTail(std::vector<Table*>& t) {
+    if (!t[0]->packsInPlace())
+        throw std::logic_error("the pack would rewrite the whole table");
+    t[0]->pack();
+}
+
+// A sheet deleted near the end of its tables: its rows marked, then the three tables packed in place,
+// all in one transaction, the writes of each table kept for the end of its batch.
+void deleteAndPack(std::vector<Table*>& t) {
+    dbf::Transaction tx({t[0], t[1], t[2]});
+    std::vector<std::unique_ptr<dbf::WriteBatch>> batches;
+    for (Table* table : t)
+        batches.push_back(std::make_unique<dbf::WriteBatch>(*table));
+    t[0]->deleteRecord(27);
+    t[1]->deleteRecord(27);
+    for (const uint32_t r : {79u, 80u, 81u})
+        t[2]->deleteRecord(r);
+    for (Table* table : t) {
+        if (!table->packsInPlace())
+            throw std::logic_error("the pack would rewrite the whole table");
+        table->pack();
+    }
+    for (auto& batch : batches)
+        batch->done();
+    tx.commit();
+}
+
 std::vector<std::vector<QVariant>> manyVisits() {
     std::vector<std::vector<QVariant>> rows;
     for (int i = 0; i < 3000; ++i)
@@ -129,6 +165,8 @@ const std::vector<Scenario>& scenarios() {
     static const std::vector<Scenario> all = {
         {"transaction", sheets, {"Lap.dbf", "Elrend.dbf", "Lapb.dbf"}, saveSheets},
         {"pack", withDeletedRows, {"Lapb.dbf"}, packVisits},
+        {"packTail", withDeletedTail, {"Lapb.dbf"}, packTail},
+        {"deleteAndPack", sheets, {"Lap.dbf", "Elrend.dbf", "Lapb.dbf"}, deleteAndPack},
         {"append", sheets, {"Lapb.dbf"}, appendVisits},
         {"appendAll", sheetsAndArchive, {"Lapb.dbf", "Archiv.dbf"}, appendInTransaction},
         {"post", sheets, {"Lap.dbf"}, postOutside},

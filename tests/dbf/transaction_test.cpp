@@ -84,14 +84,21 @@ TEST_F(TransactionTest, RefusesWhatItCannotUndo) {
     testsupport::TempDir other;
     auto elsewhere = Table::create(other.file("C.dbf"), {C("NEV", 10)});
     EXPECT_THROW(Transaction({a.get(), elsewhere.get()}), dbf::Error);
-    Transaction tx({a.get()});
-    EXPECT_THROW(Transaction({a.get(), b.get()}), dbf::Error); // already in one
+    Transaction tx({a.get(), b.get()});
+    EXPECT_THROW(Transaction({a.get()}), dbf::Error); // already in one
     a->deleteRecord(1);
-    EXPECT_THROW(a->pack(), dbf::Error);
+    b->deleteRecord(1);
+    // A table without tags is packed by writing it whole beside the old file, which no journal undoes.
+    EXPECT_FALSE(b->packsInPlace());
+    EXPECT_THROW(b->pack(), dbf::Error);
     EXPECT_THROW(a->empty(), dbf::Error);
-    tx.commit();
+    // A pack that moves rows in place is journaled like any write.
+    EXPECT_TRUE(a->packsInPlace());
     EXPECT_NO_THROW(a->pack());
+    tx.commit();
     EXPECT_EQ(a->recordCount(), 2u);
+    EXPECT_NO_THROW(b->pack());
+    EXPECT_EQ(b->recordCount(), 2u);
     // A journal left by a process that died must be recovered before anything else is written.
     testsupport::writeFile(journal(), "x");
     EXPECT_THROW(Transaction({b.get()}), dbf::Error);
@@ -116,6 +123,37 @@ TEST(Recovery, AppliesWholeRecordsSkipsTornOnesAndMissingTables) {
     EXPECT_FALSE(QFileInfo::exists(journal));
     EXPECT_FALSE(QFileInfo::exists(dir.file("Gone.dbf")));
     EXPECT_NO_THROW(dbf::recoverJournal(dir.path())); // nothing left to do
+}
+
+// A pack in place cuts the table shorter than its old length, having journaled every byte it cut off: the
+// journal puts them back. Were a byte between the file's end and the old length missing, it would not fit.
+TEST(Recovery, PutsBackATableCutShorterOnlyWhenTheJournalHoldsEveryByteCutOff) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<uint64_t, std::string>> ranges;
+        QByteArray after;
+    } cases[] = {
+        {"every byte held", {{8, "89AB"}, {4, "4567"}}, "0123456789AB"},
+        {"a gap", {{4, "45"}, {8, "89AB"}}, "0123XY"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        testsupport::writeFile(dir.file("T.dbf"), "0123XY");
+        std::string data;
+        dbf::journal::appendSize(data, QStringLiteral("T.dbf"), 12);
+        for (const auto& [offset, bytes] : c.ranges)
+            dbf::journal::appendRange(data, QStringLiteral("T.dbf"), offset, bytes);
+        const QString journal = dir.file(QString::fromLatin1(dbf::journal::kFileName));
+        testsupport::writeFile(journal, QByteArray::fromStdString(data));
+        const bool whole = c.after.size() == 12;
+        if (whole)
+            EXPECT_NO_THROW(dbf::recoverJournal(dir.path()));
+        else
+            EXPECT_THROW(dbf::recoverJournal(dir.path()), dbf::Error);
+        EXPECT_EQ(testsupport::readFile(dir.file("T.dbf")), c.after);
+        EXPECT_EQ(QFileInfo::exists(journal), !whole);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "sheetregister/atalakitas.h"
 #include "sheetregister/lezaras.h"
 #include "sheetregister/torles.h"
+#include "support/mdxcheck.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,29 @@ TEST_F(Torles, UnsentSheetIsDeletedWithEveryRowOfItsKeyAndTheTablesArePacked) {
         EXPECT_EQ(rows(t, k8), t == std::string("lapb") ? 2 : 1) << t;
         EXPECT_EQ(table(t).recordCount(), table(t).liveCount()) << t << " packed";
     }
+}
+
+// A sheet deep in its tables (an old month's) is packed by writing the tables whole after the delete's
+// commit; the index files are current all the same.
+TEST_F(Torles, ASheetDeepInTheTablesIsDeletedAndTheTablesPackedWhole) {
+    dbf::Table& lap = table("LAP");
+    std::vector<QVariant> row(size_t(lap.schema().count()));
+    for (int f = 0; f < lap.schema().count(); ++f)
+        row[size_t(f)] = lap.record(1).value(f);
+    const int sorsz = lap.requireField(u"SORSZ");
+    for (int i = 0; i < 80; ++i) {
+        row[size_t(sorsz)] = QStringLiteral("%1").arg(20000 + i);
+        lap.insertRecord(row);
+    }
+    messages.answer(true);
+    EXPECT_EQ(torles::Trls(*db, k7, QDate(2024, 4, 20)), torles::Eredmeny::Torolve);
+    for (const char* t : {"lap", "elrend", "lapb"}) {
+        EXPECT_EQ(rows(t, k7), 0) << t;
+        EXPECT_EQ(rows(t, k8), t == std::string("lapb") ? 2 : 1) << t;
+        EXPECT_EQ(table(t).recordCount(), table(t).liveCount()) << t << " packed";
+        EXPECT_EQ(testsupport::indexFileDisagreement(table(t), table(t).mdxPath()), "") << t;
+    }
+    EXPECT_EQ(lap.recordCount(), 81u);
 }
 
 TEST_F(Torles, AnswerNoKeepsTheSheet) {
