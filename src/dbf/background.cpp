@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <malloc.h>
 #include <mutex>
 #include <thread>
 
@@ -26,8 +27,12 @@ public:
         {
             std::lock_guard lock(m_mutex);
             m_jobs.push_back(std::move(job));
-            if (!m_thread.joinable())
+            if (!m_thread.joinable()) {
+                // The worker allocates from the program's own heap rather than an arena of its own, so
+                // that what it frees is used again instead of adding to the program's memory.
+                ::mallopt(M_ARENA_MAX, 1);
                 m_thread = std::thread([this] { loop(); });
+            }
         }
         m_wake.notify_one();
     }
