@@ -1,11 +1,11 @@
 // What the clerk waits for in the sheets window on 20 generated years (250 sheets a month), driven through
 // the real widgets and keys offscreen, each beside the logic's own time in the same run:
 //   - "Mentés" on the modify form until the question shows, beside the checks alone;
-//   - "Igen" until the form is closed and the sheets window is refreshed on the saved sheet, beside the
-//     save (checks and writes) alone; once for the sheet saved as it was and once with a correction that
-//     changes its LAP row (the grid's rows are then read again);
-//   - Del on a sheet, answered "Igen", until the window is refreshed, beside the delete alone, and the
-//     engine's pack of each of the three tables it packs;
+//   - "Igen" until the form is closed and the sheets window is refreshed on the saved sheet and its grid
+//     painted, beside the save (checks and writes) alone; once for the sheet saved as it was and once with
+//     a correction that changes its LAP row (the grid's rows are then read again);
+//   - Del on a sheet, answered "Igen", until the window is refreshed and its grid painted, beside the
+//     delete alone, and the engine's pack of each of the three tables it packs;
 //   - the "Éves áttekintés" button until the year chart is open, beside its figures alone.
 // Targets: each under 100 ms and within 3 times the logic. The fastest of the repetitions is reported:
 // contention on a shared machine only ever adds time.
@@ -153,6 +153,31 @@ void onModal(std::function<void(QWidget*)> drive) {
     });
 }
 
+// Counts the paints a widget gets, so that a measure can end at the first paint after its action.
+class Paints final : public QObject {
+public:
+    explicit Paints(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+// Runs the event loop until the widget has been painted once more than `before` (a repaint may be held
+// back by the platform's frame timer, so one pass of the loop is not enough); throws after a second.
+void untilPainted(const Paints& paints, int before, const char* what) {
+    QTimer wake; // the loop waits for events; this one comes every few milliseconds at least
+    wake.start(2);
+    const auto start = Clock::now();
+    while (paints.count == before) {
+        if (Clock::now() - start > std::chrono::seconds(1))
+            throw std::runtime_error(std::string("the sheets window was not painted again after ") + what);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
+
 struct Figures {
     std::vector<double> window, logic;
     double min(const std::vector<double>& v) const { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
@@ -188,6 +213,7 @@ int main(int argc, char** argv) {
     const char* const packed[] = {"LAP", "ELREND", "LAPB"};
     Figures pack[3], mdx[3], deleteRows, afterPack; // afterPack: the first save after packing, then the next
     const int n = repeats();
+    const Paints paints(f.grid()->viewport());
     try {
         for (int i = 0; i < n; ++i) {
             // The modify form on a recorded sheet: Enter, then "Mentés", then "Igen"; once saving the sheet as
@@ -217,7 +243,7 @@ int main(int argc, char** argv) {
                 pressed = Clock::now();
                 QTest::keyClick(f.grid(), Qt::Key_Return);
                 const Clock::time_point returned = Clock::now();
-                QCoreApplication::processEvents();
+                untilPainted(paints, paints.count, "Igen");
                 const Clock::time_point refreshed = Clock::now();
                 if (!drove || answers.questions != asked + 1)
                     throw std::runtime_error("the modify form did not save: " + answers.firstError.toStdString());
@@ -271,7 +297,7 @@ int main(int argc, char** argv) {
             f.gotoSheet(lap.usorsz);
             t0 = Clock::now();
             QTest::keyClick(f.grid(), Qt::Key_Delete);
-            QCoreApplication::processEvents();
+            untilPainted(paints, paints.count, "Del");
             deleted.window.push_back(ms(t0, Clock::now()));
             if (f.db->table(QStringLiteral("LAP")).locate(QStringLiteral("IDOSZAK;SORSZ"), {kPeriod, lap.usorsz}))
                 throw std::runtime_error("the sheet was not deleted: " + answers.firstError.toStdString());
