@@ -17,9 +17,6 @@
 namespace {
 
 using dbf::Table;
-using dbf::fields::C;
-using dbf::fields::D;
-using dbf::fields::N;
 
 // Every open of the test leaves the work for later (or does it at once), and the default comes back after.
 class DeferFrom {
@@ -40,13 +37,7 @@ protected:
     }
     void create(int rows) {
         DeferFrom never(UINT32_MAX);
-        // Long keys make small nodes: a few hundred rows give a tree of several levels.
-        auto t = Table::create(dbf, {C("NEV", 100), N("SZAM", 6, 1), D("DATUM")});
-        for (int i = 0; i < rows; ++i)
-            t->insertRecord(row(i));
-        t->addTags({{QStringLiteral("NEV"), QStringLiteral("NEV")},
-                    {QStringLiteral("SZAM"), QStringLiteral("SZAM")},
-                    {QStringLiteral("DATUM"), QStringLiteral("DATUM")}});
+        auto t = testsupport::createDeepTagTable(dbf, rows, row);
         for (uint32_t r = 5; r <= uint32_t(rows); r += 7)
             t->deleteRecord(r);
     }

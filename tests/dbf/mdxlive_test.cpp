@@ -16,9 +16,6 @@
 namespace {
 
 using dbf::Table;
-using dbf::fields::C;
-using dbf::fields::D;
-using dbf::fields::N;
 
 class LiveIndexFile : public ::testing::Test {
 protected:
@@ -30,14 +27,7 @@ protected:
     QString name(int n) { return QStringLiteral("Név %1").arg(n % 97, 3, 10, QLatin1Char('0')); }
     std::vector<QVariant> row(int n) { return {name(n), double(n % 13), QDate(2000, 1, 1).addDays(n % 400)}; }
     std::unique_ptr<Table> create(int rows) {
-        // A 100-byte key leaves 9 keys to a node, so a few hundred rows make a tree of several levels.
-        auto t = Table::create(dbf, {C("NEV", 100), N("SZAM", 6, 1), D("DATUM")});
-        for (int i = 0; i < rows; ++i)
-            t->insertRecord(row(i));
-        t->addTags({{QStringLiteral("NEV"), QStringLiteral("NEV")},
-                    {QStringLiteral("SZAM"), QStringLiteral("SZAM")},
-                    {QStringLiteral("DATUM"), QStringLiteral("DATUM")}});
-        return t;
+        return testsupport::createDeepTagTable(dbf, rows, [this](int i) { return row(i); });
     }
 };
 

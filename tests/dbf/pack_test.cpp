@@ -17,9 +17,6 @@
 namespace {
 
 using dbf::Table;
-using dbf::fields::C;
-using dbf::fields::D;
-using dbf::fields::N;
 
 constexpr int kRows = 400;
 
@@ -64,17 +61,11 @@ protected:
 
     static QString name(int n) { return QStringLiteral("Beteg %1").arg(n % 97, 3, 10, QLatin1Char('0')); }
 
-    // A 100-byte key leaves 9 keys to a node: a few hundred rows make trees of several levels. Names repeat,
-    // so rows of one key are ordered by their numbers.
+    // Trees of several levels; names repeat, so rows of one key are ordered by their numbers.
     void create(const std::vector<uint32_t>& deleted) {
-        auto t = Table::create(dbf, {C("NEV", 100), N("SZAM", 6, 1), D("DATUM")});
-        std::vector<std::vector<QVariant>> rows;
-        for (int i = 0; i < kRows; ++i)
-            rows.push_back({name(i * 7), double(i % 13), QDate(2000, 1, 1).addDays(i % 40)});
-        t->insertRecords(rows);
-        t->addTags({{QStringLiteral("NEV"), QStringLiteral("NEV")},
-                    {QStringLiteral("SZAM"), QStringLiteral("SZAM")},
-                    {QStringLiteral("DATUM"), QStringLiteral("DATUM")}});
+        auto t = testsupport::createDeepTagTable(dbf, kRows, [](int i) {
+            return std::vector<QVariant>{name(i * 7), double(i % 13), QDate(2000, 1, 1).addDays(i % 40)};
+        });
         for (const uint32_t r : deleted)
             t->deleteRecord(r);
     }

@@ -72,4 +72,18 @@ std::string indexFileDisagreement(const dbf::Table& table, const QString& mdx) {
     }
 }
 
+std::unique_ptr<dbf::Table> createDeepTagTable(const QString& path, int rows,
+                                               const std::function<std::vector<QVariant>(int)>& row) {
+    using namespace dbf::fields;
+    auto t = dbf::Table::create(path, {C("NEV", 100), N("SZAM", 6, 1), D("DATUM")});
+    std::vector<std::vector<QVariant>> values;
+    for (int i = 0; i < rows; ++i)
+        values.push_back(row(i));
+    t->insertRecords(values);
+    t->addTags({{QStringLiteral("NEV"), QStringLiteral("NEV")},
+                {QStringLiteral("SZAM"), QStringLiteral("SZAM")},
+                {QStringLiteral("DATUM"), QStringLiteral("DATUM")}});
+    return t;
+}
+
 } // namespace testsupport
