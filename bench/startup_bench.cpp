@@ -150,6 +150,15 @@ int startOnce(const QString& home, Clock::time_point launched) {
         for (const char* name : {"LAP", "ELREND", "LAPB"})
             db.table(QString::fromLatin1(name)).liveCount();
         std::printf("ready %.3f\n", ms(r0, Clock::now()));
+        // The peak of this program's own memory (getrusage would count the parent's, inherited across the
+        // fork), taken before the benchmark's own picture of the window below adds one of its own.
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("VmHWM:"))
+                    std::printf("peak %s\n", line.mid(6).trimmed().split(' ').first().constData());
+            }
+        }
         // One whole paint of the maximised window, alone (not part of the start).
         const auto g0 = Clock::now();
         const QPixmap image = window.grab();
@@ -170,15 +179,6 @@ int startOnce(const QString& home, Clock::time_point launched) {
             prev = at;
         }
         std::printf("total %.3f\n", ms(clerk.entered, prev));
-        // The peak of this program's own memory (getrusage would count the parent's, inherited across the
-        // fork).
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (status.open(QIODevice::ReadOnly)) {
-            for (const QByteArray& line : status.readAll().split('\n')) {
-                if (line.startsWith("VmHWM:"))
-                    std::printf("peak %s\n", line.mid(6).trimmed().split(' ').first().constData());
-            }
-        }
         rusage use{};
         getrusage(RUSAGE_SELF, &use);
         std::printf("faults %ld\n", use.ru_minflt);
