@@ -15,6 +15,7 @@ packages=(
     fp-compiler fp-units-db
     xvfb xauth x11-apps imagemagick fonts-dejavu-core
     fonts-liberation2 fontconfig
+    fonts-noto-mono fonts-urw-base35 poppler-data
     desktop-file-utils appstream x11-utils
 )
 
