@@ -829,8 +829,8 @@ void Table::pack() {
     requireWritable();
     if (m_liveCount == recordCount())
         return; // nothing deleted: nothing to write
-    if (packsInPlace()) {
-        packInPlace(firstDeletedAmongLast(inPlaceTail()));
+    if (const uint32_t from = inPlaceFrom()) {
+        packInPlace(from);
         return;
     }
     const size_t len = m_header.recordLength;
@@ -879,16 +879,18 @@ uint32_t Table::firstDeletedAmongLast(uint32_t tail) const {
 
 bool Table::packsInPlace() const {
     ready();
-    if (m_liveCount == recordCount())
-        return true;
+    return m_liveCount == recordCount() || inPlaceFrom() != 0;
+}
+
+uint32_t Table::inPlaceFrom() const {
     // A table without tags, or whose index file is not kept current, is written whole; so is one with bytes
     // after its rows beyond the end-of-file byte, which the journal would not hold once they are cut off.
     if ((m_batchDepth > 0 && !m_tx) || m_tags.empty() || !m_live || readOnly() ||
         m_fileSize > off_t(m_header.headerLength + m_rows.size() + 1))
-        return false;
+        return 0;
     if (!m_tx && !needsOwnTransaction())
-        return false;
-    return firstDeletedAmongLast(inPlaceTail()) != 0;
+        return 0;
+    return firstDeletedAmongLast(inPlaceTail());
 }
 
 // The rows from the first deleted one to the end are journaled, the kept ones moved down and written, the
@@ -1004,21 +1006,12 @@ void Table::appendAll(const Table& source) {
 }
 
 void Table::appendBlock(const char* bytes, size_t count) {
-    ready();
     if (count == 0)
         return;
-    std::optional<Transaction> own;
-    if (needsOwnTransaction())
-        own.emplace(std::vector<Table*>{this}, true);
-    appendBlockNow(bytes, count);
-    if (own)
-        own->commit();
-    else
-        afterWrite();
+    writeAlone([&] { appendBlockNow(bytes, count); }, [] { return true; });
 }
 
 void Table::appendBlockNow(const char* bytes, size_t count) {
-    ready();
     const size_t len = m_header.recordLength;
     const uint32_t before = recordCount();
     requireWritable();
@@ -1769,20 +1762,12 @@ void Table::setValue(int field, const QVariant& value) {
 }
 
 uint32_t Table::appendBytes(const char* bytes) {
-    ready();
-    std::optional<Transaction> own;
-    if (needsOwnTransaction())
-        own.emplace(std::vector<Table*>{this}, true);
-    const uint32_t recno = appendBytesNow(bytes);
-    if (own)
-        own->commit();
-    else
-        afterWrite();
+    uint32_t recno = 0;
+    writeAlone([&] { recno = appendBytesNow(bytes); }, [] { return true; });
     return recno;
 }
 
 uint32_t Table::appendBytesNow(const char* bytes) {
-    ready();
     const size_t len = m_header.recordLength;
     requireWritable();
     touchRow(recordCount() + 1);
@@ -1806,11 +1791,19 @@ uint32_t Table::appendBytesNow(const char* bytes) {
 }
 
 void Table::replaceRow(uint32_t recno, const char* bytes) {
+    writeAlone([&] { replaceRowNow(recno, bytes); }, [&] { return keysChange(recno, bytes); });
+}
+
+// Outside a transaction, a write that changes keys runs in a one-table transaction of its own, so that the
+// row and its index blocks reach the disk together; any other write is followed by the index blocks it
+// changed. Inside a transaction or a batch, the write is simply made.
+template <typename Write, typename KeysChange>
+void Table::writeAlone(Write&& write, KeysChange&& keysChange) {
     ready();
     std::optional<Transaction> own;
-    if (needsOwnTransaction() && keysChange(recno, bytes))
+    if (needsOwnTransaction() && keysChange())
         own.emplace(std::vector<Table*>{this}, true);
-    replaceRowNow(recno, bytes);
+    write();
     if (own)
         own->commit();
     else
@@ -1818,7 +1811,6 @@ void Table::replaceRow(uint32_t recno, const char* bytes) {
 }
 
 void Table::replaceRowNow(uint32_t recno, const char* bytes) {
-    ready();
     const size_t len = m_header.recordLength;
     char* row = m_rows.data() + size_t(recno - 1) * len;
     std::vector<char> old(row, row + len);

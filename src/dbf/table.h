@@ -222,6 +222,8 @@ private:
     // The first deleted row when every deleted row lies among the last `tail` rows; 0 otherwise.
     uint32_t firstDeletedAmongLast(uint32_t tail) const;
     uint32_t inPlaceTail() const; // the most rows a pack in place moves
+    // Where a pack in place of a table with deleted rows starts; 0 when the pack writes the table whole.
+    uint32_t inPlaceFrom() const;
     void packInPlace(uint32_t from);
     bool visible(uint32_t recno) const;
     void seekVisible(bool forward, bool fromEnd);
@@ -258,6 +260,8 @@ private:
     void afterWrite(); // outside a transaction: the index blocks a plain write changed
     bool needsOwnTransaction() const;
     bool keysChange(uint32_t recno, const char* bytes) const;
+    template <typename Write, typename KeysChange>
+    void writeAlone(Write&& write, KeysChange&& keysChange);
     uint32_t appendBytesNow(const char* bytes);
     void replaceRowNow(uint32_t recno, const char* bytes);
     void appendBlockNow(const char* bytes, size_t count);

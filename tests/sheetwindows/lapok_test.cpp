@@ -128,13 +128,14 @@ protected:
                                            {"CIME2", s("Fő utca 2.")},
                                            {"SZULI", QStringLiteral("1940.05.06")}});
     }
-    // Ctrl+T and a new full invoice "00004" of another patient saved in the form.
-    void recordNewSheet() {
+    // Ctrl+T and a new full invoice (by default "00004") of another patient saved in the form.
+    void recordNewSheet(const QString& sorsz = QStringLiteral("00004"),
+                        const QString& taj = QStringLiteral("333333330")) {
         onModal([&](QWidget* modal) {
             auto* form = qobject_cast<Tlapuj*>(modal);
             ASSERT_TRUE(form);
-            lapadat::Lap lap = validSheet(QStringLiteral("00004"), {}, {20, 22, 24});
-            lap.m_taj = QStringLiteral("333333330");
+            lapadat::Lap lap = validSheet(sorsz, {}, {20, 22, 24});
+            lap.m_taj = taj;
             form->betolt(lap);
             messages.answer(true);
             form->mentClick();
@@ -418,16 +419,7 @@ TEST_F(SheetsWindow, GridCursorFollowsTheSheetSavedDeletedOrCancelled) {
     table("LAP").first();
     lapok()->Lapkep1()->refresh();
     activate();
-    onModal([&](QWidget* modal) {
-        auto* form = qobject_cast<Tlapuj*>(modal);
-        ASSERT_TRUE(form);
-        lapadat::Lap lap = validSheet(QStringLiteral("00007"), {}, {20, 22, 24});
-        lap.m_taj = QStringLiteral("444444440");
-        form->betolt(lap);
-        messages.answer(true);
-        form->mentClick();
-    });
-    press(Qt::Key_T, Qt::ControlModifier);
+    recordNewSheet(QStringLiteral("00007"), QStringLiteral("444444440"));
     ASSERT_EQ(rowsOf("00007"), (std::vector<int>{1, 1, 3}));
     EXPECT_EQ(current(), QStringLiteral("00007"));
 
