@@ -5,6 +5,7 @@
 #include "dbf/error.h"
 #include "dbf/table.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -20,7 +21,7 @@ namespace {
 // Column values as SQL sees them: character fields without trailing blanks, empty ones NULL; dates as
 // "YYYY.MM.DD"; numbers as integers without decimals, reals with them; blank fields NULL.
 
-enum Plan { FullScan = 0, TagSeek = 1, HashSeek = 2 };
+enum Plan { FullScan = 0, TagSeek = 1, HashSeek = 2, TagRange = 3 };
 
 struct HashIndex {
     uint64_t version = ~uint64_t(0);
@@ -141,8 +142,46 @@ std::vector<int> tagFields(const dbf::Table& table, const QString& expression) {
     return out;
 }
 
-bool usableEquality(const sqlite3_index_info::sqlite3_index_constraint& c) {
-    return c.usable && c.iColumn >= 0 && (c.op == SQLITE_INDEX_CONSTRAINT_EQ || c.op == SQLITE_INDEX_CONSTRAINT_IS);
+// Tags and hashes hold the stored bytes: a comparison under another collation (NOCASE) is left to a scan.
+bool binary(sqlite3_index_info* info, int c) {
+    const char* collation = sqlite3_vtab_collation(info, c);
+    return collation == nullptr || sqlite3_stricmp(collation, "BINARY") == 0;
+}
+
+bool usableEquality(sqlite3_index_info* info, int i) {
+    const auto& c = info->aConstraint[i];
+    return c.usable && c.iColumn >= 0 && (c.op == SQLITE_INDEX_CONSTRAINT_EQ || c.op == SQLITE_INDEX_CONSTRAINT_IS) &&
+           binary(info, i);
+}
+
+bool usableBound(sqlite3_index_info* info, int i, int column, bool lower) {
+    const auto& c = info->aConstraint[i];
+    if (!c.usable || c.iColumn != column || !binary(info, i))
+        return false;
+    return lower ? c.op == SQLITE_INDEX_CONSTRAINT_GE || c.op == SQLITE_INDEX_CONSTRAINT_GT
+                 : c.op == SQLITE_INDEX_CONSTRAINT_LE || c.op == SQLITE_INDEX_CONSTRAINT_LT;
+}
+
+// A tag whose leading field has both a lower and an upper bound: the constraints' numbers, lower first.
+bool rangeOnTag(dbf::Table& table, sqlite3_index_info* info, int& tag, int& lower, int& upper) {
+    const auto tags = table.tags();
+    for (size_t t = 0; t < tags.size(); ++t) {
+        const std::vector<int> fields = tagFields(table, tags[t].expression);
+        if (fields.empty())
+            continue;
+        lower = upper = -1;
+        for (int c = 0; c < info->nConstraint; ++c) {
+            if (lower < 0 && usableBound(info, c, fields[0], true))
+                lower = c;
+            else if (upper < 0 && usableBound(info, c, fields[0], false))
+                upper = c;
+        }
+        if (lower >= 0 && upper >= 0) {
+            tag = int(t);
+            return true;
+        }
+    }
+    return false;
 }
 
 int bestIndex(VTab* vt, sqlite3_index_info* info) {
@@ -158,7 +197,7 @@ int bestIndex(VTab* vt, sqlite3_index_info* info) {
         for (const int f : fields) {
             int found = -1;
             for (int c = 0; c < info->nConstraint; ++c) {
-                if (usableEquality(info->aConstraint[c]) && info->aConstraint[c].iColumn == f) {
+                if (usableEquality(info, c) && info->aConstraint[c].iColumn == f) {
                     found = c;
                     break;
                 }
@@ -186,8 +225,19 @@ int bestIndex(VTab* vt, sqlite3_index_info* info) {
         info->estimatedCost = 10 + expected;
         return SQLITE_OK;
     }
+    int rangeTag = -1, lower = -1, upper = -1;
+    if (rangeOnTag(table, info, rangeTag, lower, upper)) {
+        info->aConstraintUsage[lower].argvIndex = 1;
+        info->aConstraintUsage[upper].argvIndex = 2;
+        info->aConstraintUsage[lower].omit = info->aConstraintUsage[upper].omit = 0; // SQLite checks again
+        const double expected = std::max(1.0, rows / 10);
+        info->idxNum = (TagRange << 16) | rangeTag;
+        info->estimatedRows = sqlite3_int64(expected);
+        info->estimatedCost = 15 + expected;
+        return SQLITE_OK;
+    }
     for (int c = 0; c < info->nConstraint; ++c) {
-        if (usableEquality(info->aConstraint[c])) {
+        if (usableEquality(info, c)) {
             info->aConstraintUsage[c].argvIndex = 1;
             info->aConstraintUsage[c].omit = 0;
             const double expected = std::max(1.0, rows / 20);
@@ -277,6 +327,60 @@ bool hashKeyOfValue(sqlite3_value* v, const dbf::FieldDef& f, std::string& out) 
     }
 }
 
+// The rows whose leading tag field may lie between two texts, as SQL compares them (by code point, the
+// field without its trailing blanks). Every such value begins with the texts' common prefix, followed by a
+// character between theirs at that place; the tag holds each such beginning as one run. When the lower
+// text is all of the common prefix, every value with that prefix is taken. SQLite checks each row again.
+// False when a bound is not text (the caller scans).
+bool rangeRows(dbf::Table& table, const QString& tag, const dbf::FieldDef& field, sqlite3_value* low,
+               sqlite3_value* high, std::vector<uint32_t>& out) {
+    const auto text = [](sqlite3_value* v) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    };
+    if (sqlite3_value_type(low) == SQLITE_NULL || sqlite3_value_type(high) == SQLITE_NULL)
+        return true; // a comparison with NULL holds for no row
+    if (sqlite3_value_type(low) != SQLITE_TEXT || sqlite3_value_type(high) != SQLITE_TEXT)
+        return false;
+    const std::u32string l = text(low).toStdU32String(), h = text(high).toStdU32String();
+    if (l > h)
+        return true;
+    size_t common = 0;
+    while (common < l.size() && common < h.size() && l[common] == h[common])
+        ++common;
+    std::string prefix;
+    if (!dbf::cp852::encodeExact(QString::fromStdU32String(l.substr(0, common)), prefix))
+        return true; // a character no stored value can hold
+    if (prefix.size() > size_t(field.width))
+        return true;
+    const auto take = [&](const std::string& beginning) {
+        const std::vector<uint32_t> rows = table.seekAll(tag, beginning);
+        out.insert(out.end(), rows.begin(), rows.end());
+    };
+    if (common == l.size() || prefix.size() == size_t(field.width)) {
+        take(prefix);
+        return true;
+    }
+    // Here the lower text is longer than the common prefix, so the upper one is too (it is not below it).
+    static const std::array<char32_t, 256> codePoint = [] {
+        std::array<char32_t, 256> out{};
+        for (int b = 0; b < 256; ++b) {
+            const char byte = char(b);
+            const std::u32string ch = dbf::cp852::decode(std::string_view(&byte, 1)).toStdU32String();
+            out[size_t(b)] = ch.size() == 1 ? ch.front() : char32_t(~0u);
+        }
+        return out;
+    }();
+    const char32_t from = l[common], to = h[common];
+    std::string beginning = prefix + ' ';
+    for (int b = 0; b < 256; ++b) {
+        if (codePoint[size_t(b)] < from || codePoint[size_t(b)] > to)
+            continue;
+        beginning.back() = char(b);
+        take(beginning);
+    }
+    return true;
+}
+
 void filterFullScan(Cursor* c) {
     c->scan = true;
     c->scanEnd = c->table->recordCount();
@@ -323,6 +427,13 @@ int filter(Cursor* c, VTab* vt, int idxNum, int argc, sqlite3_value** argv) {
             else
                 c->rows = table.seekAll(tags[size_t(which)].name, prefix);
         }
+    } else if (plan == TagRange && argc >= 2) {
+        const auto tags = table.tags();
+        const std::vector<int> fields =
+            which < int(tags.size()) ? tagFields(table, tags[size_t(which)].expression) : std::vector<int>{};
+        if (fields.empty() ||
+            !rangeRows(table, tags[size_t(which)].name, table.schema().at(fields[0]), argv[0], argv[1], c->rows))
+            filterFullScan(c);
     } else if (plan == HashSeek && argc >= 1) {
         const dbf::FieldDef& f = table.schema().at(which);
         std::string key;

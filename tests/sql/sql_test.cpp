@@ -157,6 +157,46 @@ TEST_F(SqlTest, ConstructsOfTheProgramsStatements) {
     }
 }
 
+// A range on a tag's leading field reads the tag's runs, yet finds exactly what a scan finds, whatever the
+// field holds: the tag orders by the collation, SQL by code point.
+TEST_F(SqlTest, RangeOnATagsLeadingFieldFindsWhatAScanFinds) {
+    dbf::Table& lap = db->table(QStringLiteral("LAP"));
+    const char* stored[] = {"2023.11", "2023.12", "2024",    "2024.0",     "2024.5x",  "2024.1",       "2024A01",
+                            " 2024.0", "20240",   "2024.13", "2024-01",    "2025.01",  "202",          "a",
+                            "Z",       "204.0 1", "B1",      "\xc3\xa1rp", "\xc5\xb1", "2024.\xc3\xa9"};
+    for (const char* v : stored)
+        lap.insertRecord({QString::fromUtf8(v), QStringLiteral("1234"), QString(), QStringLiteral("00009")});
+    const char* bounds[][2] = {{"2023.12", "2024.05"},
+                               {"2024", "2024.05"},
+                               {"2024.05", "2024.05"},
+                               {"", "zzz"},
+                               {"2024.1", "2024.05"},
+                               {"2024.0", "2024.0"},
+                               {"A", "\xc5\xb1"},
+                               {"2024.", "2024/"},
+                               {"Z", "a"},
+                               {"0", "9"},
+                               {"2024.0\xc3\xa1", "2024.\xc3\xa9"}};
+    const auto recnos = [&](const QString& statement, const char* const* b) {
+        QStringList out;
+        for (const auto& r : rows(statement, {QString::fromUtf8(b[0]), QString::fromUtf8(b[1])}))
+            out << r[0].toString();
+        out.sort();
+        return out.join(QLatin1Char(','));
+    };
+    const QString ranged = QStringLiteral("select rowid from lap where idoszak>=?1 and idoszak<=?2");
+    const QString scanned = QStringLiteral("select rowid from lap where +idoszak>=?1 and +idoszak<=?2");
+    for (const auto& b : bounds)
+        EXPECT_EQ(recnos(ranged, b), recnos(scanned, b)) << b[0] << " .. " << b[1];
+    EXPECT_FALSE(plan(ranged).contains(QStringLiteral("INDEX 0:"))) << plan(ranged).toStdString();
+    // Under another collation the tag's bytes say nothing: the rows are scanned.
+    const char* letters[] = {"b", "c"};
+    EXPECT_EQ(recnos(QStringLiteral("select rowid from lap where idoszak>=?1 collate nocase and "
+                                    "idoszak<=?2 collate nocase"),
+                     letters),
+              QStringLiteral("21")); // "B1"
+}
+
 TEST_F(SqlTest, ParametersAreBoundNeverPasted) {
     const auto r = rows(QStringLiteral("select taj from beteg where nev=?"), {QStringLiteral("O'Brien Éva")});
     ASSERT_EQ(r.size(), 1u);
