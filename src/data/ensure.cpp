@@ -168,45 +168,61 @@ bool cleanOrvos(sql::Database& db) {
     return true;
 }
 
+// The rows of every (period, serial number, part) key that occurs more than once, the key's fields as
+// stored without their trailing blanks. Equal keys are neighbours in the tag on those three fields, so only
+// the tag's keys are walked; a NUL byte in a key (a blank to that comparison, not to the tag) or a missing
+// tag sends the search through every row instead.
+std::vector<std::vector<uint32_t>> repeatedOrderKeys(dbf::Table& t) {
+    for (const dbf::TagInfo& tag : t.tags()) {
+        if (tag.expression.compare(QStringLiteral("Idoszak+Sorsz+Resz"), Qt::CaseInsensitive) != 0)
+            continue;
+        dbf::Table::Repeats repeats = t.repeatedKeys(tag.name);
+        if (!repeats.nulInKeys)
+            return std::move(repeats.runs);
+    }
+    const int fIdoszak = t.schema().require(u"IDOSZAK");
+    const int fSorsz = t.schema().require(u"SORSZ");
+    const int fResz = t.schema().require(u"RESZ");
+    const auto part = [&t](const dbf::RecordView& rec, int field) {
+        return dbf::codec::trimmed(rec.raw(field), t.schema().at(field).type);
+    };
+    // The first row of every key; the rows of every key that has more than one.
+    std::unordered_map<std::string, uint32_t> first;
+    first.reserve(t.recordCount());
+    std::map<std::string, std::vector<uint32_t>> repeated;
+    std::string key;
+    for (uint32_t r = 1; r <= t.recordCount(); ++r) {
+        const dbf::RecordView rec = t.record(r);
+        if (rec.deleted())
+            continue;
+        key.assign(part(rec, fIdoszak));
+        key.push_back('\0');
+        key.append(part(rec, fSorsz));
+        key.push_back('\0');
+        key.append(part(rec, fResz));
+        const auto [it, isNew] = first.try_emplace(key, r);
+        if (isNew)
+            continue;
+        std::vector<uint32_t>& rows = repeated[key];
+        if (rows.empty())
+            rows.push_back(it->second);
+        rows.push_back(r);
+    }
+    std::vector<std::vector<uint32_t>> out;
+    for (auto& [k, rows] : repeated)
+        out.push_back(std::move(rows));
+    return out;
+}
+
 // Sheets with more than one order row keep the sent ones; when none was sent, one unsent row stays.
-// One pass over the rows finds them: the rows' key fields as stored, blanks trimmed, as their texts
-// compare.
 bool cleanElrend(sql::Database& db) {
     if (damaged::isDamaged(db, QStringLiteral("ELREND")))
         return true;
     try {
         dbf::Table& t = db.table(QStringLiteral("ELREND"));
-        const int fIdoszak = t.schema().require(u"IDOSZAK");
-        const int fSorsz = t.schema().require(u"SORSZ");
-        const int fResz = t.schema().require(u"RESZ");
         const int fSent = t.schema().require(u"ELKULDVE");
-        const auto part = [&t](const dbf::RecordView& rec, int field) {
-            return dbf::codec::trimmed(rec.raw(field), t.schema().at(field).type);
-        };
-        // The first row of every key; the rows of every key that has more than one.
-        std::unordered_map<std::string, uint32_t> first;
-        first.reserve(t.recordCount());
-        std::map<std::string, std::vector<uint32_t>> repeated;
-        std::string key;
-        for (uint32_t r = 1; r <= t.recordCount(); ++r) {
-            const dbf::RecordView rec = t.record(r);
-            if (rec.deleted())
-                continue;
-            key.assign(part(rec, fIdoszak));
-            key.push_back('\0');
-            key.append(part(rec, fSorsz));
-            key.push_back('\0');
-            key.append(part(rec, fResz));
-            const auto [it, isNew] = first.try_emplace(key, r);
-            if (isNew)
-                continue;
-            std::vector<uint32_t>& rows = repeated[key];
-            if (rows.empty())
-                rows.push_back(it->second);
-            rows.push_back(r);
-        }
         bool removed = false;
-        for (const auto& [k, recnos] : repeated) {
+        for (const std::vector<uint32_t>& recnos : repeatedOrderKeys(t)) {
             std::vector<uint32_t> unsent;
             for (const uint32_t r : recnos) {
                 if (kozos::ures(t.record(r).text(fSent)))

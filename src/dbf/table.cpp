@@ -1307,6 +1307,41 @@ std::vector<uint32_t> Table::seekAll(const QString& tagName, const std::string& 
     return out;
 }
 
+Table::Repeats Table::repeatedKeys(const QString& tagName) const {
+    const Tag* tag = findTag(tagName);
+    if (!tag)
+        throw Error(QStringLiteral("A(z) %1 táblán nincs %2 nevű index").arg(m_path, tagName));
+    const OrderedIndex& index = *tag->index;
+    const size_t length = size_t(index.keyLength());
+    // A character key holds one weight a byte, and only the NUL byte weighs nothing.
+    const bool character = tag->expression->type() == KeyType::Character;
+    const char nul = char(collation::weight(0));
+    Repeats out;
+    std::vector<uint32_t> run;
+    const auto endRun = [&] {
+        std::erase_if(run, [this](uint32_t r) { return record(r).deleted(); });
+        if (run.size() > 1)
+            out.runs.push_back(run);
+        run.clear();
+    };
+    uint32_t previous = 0;
+    index.forEach([&](uint32_t r) {
+        const char* key = index.keyOf(r);
+        if (character && !out.nulInKeys && std::memchr(key, nul, length))
+            out.nulInKeys = true;
+        if (previous && std::memcmp(index.keyOf(previous), key, length) == 0) {
+            if (run.empty())
+                run.push_back(previous);
+            run.push_back(r);
+        } else if (!run.empty()) {
+            endRun();
+        }
+        previous = r;
+    });
+    endRun();
+    return out;
+}
+
 void Table::rebuildIndexes() {
     ready();
     for (auto& t : m_tags) {

@@ -108,6 +108,15 @@ public:
     // The first row in `tag`'s order whose key starts with the given key bytes and that the cursor can
     // visit (not deleted, accepted by the filter while it is on); 0 when there is none.
     uint32_t seekFirst(const QString& tag, std::string_view keyPrefix) const;
+    // The live rows that share their whole key under `tag` with another live row, run by run in the tag's
+    // order; no walk of the rows themselves, only of the keys. `nulInKeys` tells whether some row's key
+    // (deleted rows included) holds a NUL byte, which a caller comparing fields without their trailing
+    // blanks treats as a blank.
+    struct Repeats {
+        std::vector<std::vector<uint32_t>> runs;
+        bool nulInKeys = false;
+    };
+    Repeats repeatedKeys(const QString& tag) const;
     const KeyExpression* tagExpression(const QString& name) const;
     // The active order (record order without a tag) over every row, deleted and filtered-out ones too:
     // the row at a 0-based position (0 past the end), and the position of a row (nothing for no such row).

@@ -126,6 +126,23 @@ TEST_F(StartupTest, DuplicatePatientsGoOnePerStart) {
     EXPECT_EQ(others(), 1);
 }
 
+// A TAJ padded with a NUL byte (as some writers pad) is the same TAJ to the duplicate check.
+TEST_F(StartupTest, DuplicatePatientsFoundWhenATajIsNulPadded) {
+    testsupport::writeFundFiles(data());
+    ASSERT_EQ(start(), startup::Result::Run);
+    for (int i = 0; i < 2; ++i)
+        db->table(QStringLiteral("BETEG")).insertRecord({QStringLiteral("1111111"), QStringLiteral("Kiss Anna")});
+    window.reset();
+    db.reset();
+    const QString path = QDir(data()).filePath(QStringLiteral("Beteg.dbf"));
+    QByteArray bytes = testsupport::readFile(path);
+    const int header = uchar(bytes[8]) | uchar(bytes[9]) << 8, length = uchar(bytes[10]) | uchar(bytes[11]) << 8;
+    bytes[header + length * (int(bytes[4]) - 1) + 1 + 7] = '\0'; // the last row's TAJ ends in a NUL, not a blank
+    testsupport::writeFile(path, bytes);
+    ASSERT_EQ(start(), startup::Result::Run);
+    EXPECT_EQ(db->table(QStringLiteral("BETEG")).liveCount(), 1u);
+}
+
 TEST_F(StartupTest, SecondProgramOnTheSameDataIsRefusedWithAMessage) {
     const auto running = startup::lockDataDirectory(data());
     ASSERT_NE(running, nullptr);

@@ -266,6 +266,27 @@ TEST_F(EnsureTest, DuplicateOrderRowsKeepTheSentOneOrOneUnsent) {
                                  QStringLiteral("2024.02/00001/2024.03"), QStringLiteral("2024.02/00001/YY")}));
 }
 
+// A part letter padded with a NUL byte (as some writers pad) is the blank letter: the two rows are one key.
+TEST_F(EnsureTest, DuplicateOrderRowsFoundWhenAKeyIsNulPadded) {
+    ASSERT_TRUE(all());
+    dbf::Table& t = db->table(QStringLiteral("ELREND"));
+    for (int i = 0; i < 3; ++i) {
+        std::vector<QVariant> v(14);
+        v[0] = QStringLiteral("2024.01");
+        v[3] = i < 2 ? QStringLiteral("00004") : QStringLiteral("00005");
+        t.insertRecord(v);
+    }
+    const int resz = 1 + 7 + 4 + 9 + 5; // after the deletion flag, IDOSZAK, INTKOD, FINKOD and SORSZ
+    db.reset();
+    QByteArray bytes = testsupport::readFile(dir.file("Elrend.dbf"));
+    const int header = uchar(bytes[8]) | uchar(bytes[9]) << 8, length = uchar(bytes[10]) | uchar(bytes[11]) << 8;
+    bytes[header + length + resz] = '\0'; // the second row
+    testsupport::writeFile(dir.file("Elrend.dbf"), bytes);
+    db = std::make_unique<sql::Database>(dir.path());
+    ASSERT_TRUE(ensure::Crtelrend(*db));
+    EXPECT_EQ(db->table(QStringLiteral("ELREND")).liveCount(), 2u);
+}
+
 TEST_F(EnsureTest, SheetsFrom2016GetDefaultIdentifierCitizenshipAndCategory) {
     ASSERT_TRUE(all());
     dbf::Table& t = db->table(QStringLiteral("LAP"));

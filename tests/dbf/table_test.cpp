@@ -388,3 +388,38 @@ TEST(TableForeignFiles, GarbageGivesAClearError) {
 }
 
 } // namespace
+
+namespace {
+
+// Repeated keys come from the tag alone: runs of equal keys in the tag's order, deleted rows left out, and
+// a NUL byte in any key told (a caller that trims blanks counts it as one; the tag does not).
+TEST(TableRepeatedKeys, RunsOfEqualKeysWithoutDeletedRowsAndNulsTold) {
+    testsupport::TempDir dir;
+    testsupport::RawDbf raw;
+    raw.fields = {{"K", 'C', 4}, {"N", 'C', 2}};
+    raw.rows = {"ab  1 ", "b   2 ", "ab  3 ", "c   4 ", "*b   5 ", "ab  6 ", "c   7 ", "d   8 "};
+    testsupport::writeFile(dir.file("Rep.dbf"), raw.bytes());
+    {
+        auto t = Table::open(dir.file("Rep.dbf"));
+        t->addTag(QStringLiteral("Rep1"), QStringLiteral("K"));
+        const Table::Repeats r = t->repeatedKeys(QStringLiteral("Rep1"));
+        EXPECT_EQ(r.runs, (std::vector<std::vector<uint32_t>>{{1, 3, 6}, {4, 7}}));
+        EXPECT_FALSE(r.nulInKeys);
+        t->deleteRecord(3);
+        t->deleteRecord(7);
+        EXPECT_EQ(t->repeatedKeys(QStringLiteral("rep1")).runs, (std::vector<std::vector<uint32_t>>{{1, 6}}));
+        EXPECT_THROW(t->repeatedKeys(QStringLiteral("Rep9")), dbf::Error);
+    }
+    raw.rows = {"ab  1 ", std::string("ab\0\0", 4) + "2 ",
+                std::string("*zz\0\0"
+                            "3 ",
+                            7)};
+    testsupport::writeFile(dir.file("Nul.dbf"), raw.bytes());
+    auto t = Table::open(dir.file("Nul.dbf"));
+    t->addTag(QStringLiteral("Nul1"), QStringLiteral("K"));
+    const Table::Repeats r = t->repeatedKeys(QStringLiteral("Nul1"));
+    EXPECT_TRUE(r.runs.empty());
+    EXPECT_TRUE(r.nulInKeys);
+}
+
+} // namespace
