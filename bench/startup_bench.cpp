@@ -1,6 +1,8 @@
 // What the clerk waits for at start-up on a busy provider's years (5 and 20 by default, see data_sizes.h):
 // from the launch of the program to the login dialog on the screen, and from the Enter in the period
 // dialog to the maximised main window shown and painted; the two waits together are the start's time.
+// The clerk types the password and the period at a fast typist's pace; three more starts typed with no
+// time between keys show what that pace hides.
 // Every start is a program of its own, as the clerk's is: the benchmark runs itself again with
 // "--start HOME", and that child goes the way main() goes, with the real login and period dialogs typed
 // into through their widgets (offscreen, on a 1920 by 1080 screen), the main window shown maximised and its
@@ -54,10 +56,14 @@ double ms(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
+// The clerk's typing: a fast typist's 100 ms a key, Enter included. Meanwhile the engine's worker thread
+// makes the tables' tags; a start typed with no time between keys (pace 0) shows what is left of that work.
+constexpr int kPaceMs = 100;
+
 // ---------------------------------------------------------------- the child: one start
 
-// Answers the modal dialogs as the clerk does, by typing into them: the password, then the period; the
-// moment before the period's Enter is kept.
+// Answers the modal dialogs as the clerk does, by typing into them at `pace` ms a key: the password, then
+// the period; the moment before the period's Enter is kept.
 class Clerk : public QObject {
 public:
     Clock::time_point loginShown{};
@@ -65,7 +71,7 @@ public:
     bool answeredPeriod = false;
     bool unexpected = false;
 
-    Clerk() {
+    explicit Clerk(int pace) : m_pace(pace) {
         connect(&m_timer, &QTimer::timeout, this, &Clerk::look);
         m_timer.start(1);
     }
@@ -76,13 +82,22 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible() || modal == m_answered)
             return;
+        if (modal != m_seen) {
+            m_seen = modal;
+            m_seenAt = Clock::now();
+        }
         if (modal->objectName() == QLatin1String("PasswordDlg")) {
+            if (loginShown == Clock::time_point{})
+                loginShown = m_seenAt;
+            if (!typed(QStringLiteral("demo")))
+                return;
             m_answered = modal;
-            loginShown = Clock::now();
             auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("Password"));
             QTest::keyClicks(edit, QStringLiteral("demo"));
             QTest::keyClick(edit, Qt::Key_Return);
         } else if (modal->objectName() == QLatin1String("Zarasbe")) {
+            if (!typed(QString::fromLatin1(kPeriod).remove(QLatin1Char('.'))))
+                return;
             m_answered = modal;
             auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("ME1"));
             QTest::keyClicks(edit, QString::fromLatin1(kPeriod).remove(QLatin1Char('.')));
@@ -98,16 +113,25 @@ private:
         }
     }
 
+    // Whether the clerk has had the time to type `text` and Enter since the dialog was shown; the keys
+    // themselves go in at once when that time is up.
+    bool typed(const QString& text) const {
+        return Clock::now() - m_seenAt >= std::chrono::milliseconds(m_pace * (text.size() + 1));
+    }
+
+    int m_pace;
     QTimer m_timer;
     QPointer<QWidget> m_answered;
+    QPointer<QWidget> m_seen;
+    Clock::time_point m_seenAt{};
 };
 
 // One start the way main() runs it; prints "launch ms" (from the program's launch, `launched` on the steady
 // clock, to the start's first step), "before NAME ms" lines (the steps from there to the login dialog
 // shown, each from the one before) and "step NAME ms" lines (from the period's Enter on).
-int startOnce(const QString& home, Clock::time_point launched) {
+int startOnce(const QString& home, Clock::time_point launched, int pace) {
     const auto begun = Clock::now();
-    Clerk clerk; // from the first moment: a message box would otherwise wait for ever
+    Clerk clerk(pace); // from the first moment: a message box would otherwise wait for ever
     const QString dataDirectory = QDir(home).filePath(QStringLiteral("DATA"));
     const auto lock = startup::lockDataDirectory(dataDirectory);
     if (!lock)
@@ -215,7 +239,7 @@ int ownedTablesOnce(const QString& home) {
     return 0;
 }
 
-int child(int argc, char** argv, const QString& home, bool owned, Clock::time_point launched) {
+int child(int argc, char** argv, const QString& home, bool owned, Clock::time_point launched, int pace) {
     // The offscreen platform's notes on what it cannot do would fill the table at every start.
     static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
@@ -227,7 +251,7 @@ int child(int argc, char** argv, const QString& home, bool owned, Clock::time_po
     ui::installWidgets();
     conventions::install(app);
     appclock::FixedToday today(QDate(2024, 6, 15));
-    return owned ? ownedTablesOnce(home) : startOnce(home, launched);
+    return owned ? ownedTablesOnce(home) : startOnce(home, launched, pace);
 }
 
 // ---------------------------------------------------------------- the parent
@@ -262,7 +286,7 @@ void useFullHdScreen(const QString& directory) {
     platform = QStringLiteral("offscreen:configfile=") + path;
 }
 
-QByteArray runSelf(const char* mode, const QString& home) {
+QByteArray runSelf(const char* mode, const QString& home, int pace = kPaceMs) {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -270,15 +294,16 @@ QByteArray runSelf(const char* mode, const QString& home) {
     p.setProcessEnvironment(env);
     const auto launched = Clock::now();
     p.start(self, {QString::fromLatin1(mode), home, QStringLiteral("--launched"),
-                   QString::number(qlonglong(launched.time_since_epoch().count()))});
+                   QString::number(qlonglong(launched.time_since_epoch().count())), QStringLiteral("--pace"),
+                   QString::number(pace)});
     if (!p.waitForFinished(120000) || p.exitCode() != 0)
         throw std::runtime_error("the start-up child failed");
     return p.readAllStandardOutput();
 }
 
-Start runChild(const QString& home) {
+Start runChild(const QString& home, int pace = kPaceMs) {
     Start s;
-    for (const QByteArray& line : runSelf("--start", home).split('\n')) {
+    for (const QByteArray& line : runSelf("--start", home, pace).split('\n')) {
         const QList<QByteArray> w = line.split(' ');
         if (line.startsWith("step ") && w.size() >= 3) {
             const std::string name = line.mid(5, line.lastIndexOf(' ') - 5).toStdString();
@@ -313,6 +338,7 @@ struct Dataset {
     demo::Summary summary;
     qint64 bytes = 0;
     std::vector<Start> starts;
+    std::vector<Start> instant; // typed with no time between keys
     explicit Dataset(int years) {
         demo::Options o;
         o.years = years;
@@ -367,13 +393,17 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     Clock::time_point launched = Clock::now();
+    int pace = kPaceMs;
     for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--launched") == 0)
             launched = Clock::time_point(Clock::duration(std::atoll(argv[i + 1])));
+        else if (qstrcmp(argv[i], "--pace") == 0)
+            pace = std::atoi(argv[i + 1]);
     }
     for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--start") == 0 || qstrcmp(argv[i], "--owned") == 0)
-            return child(argc, argv, QString::fromLocal8Bit(argv[i + 1]), qstrcmp(argv[i], "--owned") == 0, launched);
+            return child(argc, argv, QString::fromLocal8Bit(argv[i + 1]), qstrcmp(argv[i], "--owned") == 0, launched,
+                         pace);
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
@@ -398,6 +428,10 @@ int main(int argc, char** argv) {
     }
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (auto& [y, d] : datasets) {
+        for (int i = 0; i < 3; ++i)
+            d->instant.push_back(runChild(d->dir.path(), 0));
+    }
 
     std::printf("\nThe whole wait: from the launch of the program to the login dialog shown, plus from the period's "
                 "Enter to the maximised main window shown and painted, each start a program of its own; the "
@@ -460,6 +494,14 @@ int main(int argc, char** argv) {
             std::printf("  the sheets' tables ready %.1f ms after the paint (median; their tags made on the engine's "
                         "worker thread meanwhile)\n",
                         middle(*d, [](const Start& s) { return s.ready; }));
+            std::vector<double> enter, ready;
+            for (const Start& s : d->instant) {
+                enter.push_back(s.total);
+                ready.push_back(s.ready);
+            }
+            std::printf("  typed with no time between keys (%zu starts, median): period Enter to painted %.0f ms, the "
+                        "sheets' tables ready %.1f ms after the paint (the worker's tags not made before the Enter)\n",
+                        d->instant.size(), median(enter), median(ready));
             std::printf("  peak memory of the program %.0f MiB (target at most the data + 40 MiB = %.0f MiB: %s); "
                         "%.0f minor page faults\n",
                         median(peaks), d->bytes / 1048576.0 + 40,
