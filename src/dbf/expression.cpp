@@ -973,4 +973,33 @@ bool FilterExpression::matches(const RecordView& record) const {
     return r;
 }
 
+FilterExpression::Bounds FilterExpression::bounds(int offset) const {
+    Bounds out;
+    if (d->caseInsensitive)
+        return out;
+    const size_t end = d->prog.size();
+    for (const FilterOp& op : d->prog) {
+        if (op.code != FilterOp::Test && (op.code != FilterOp::JumpIfFalse || size_t(op.arg) != end))
+            return out;
+    }
+    const auto collated = [](const std::string& a, const std::string& b) {
+        return compareCollated(reinterpret_cast<const unsigned char*>(a.data()), int(a.size()),
+                               reinterpret_cast<const unsigned char*>(b.data()), int(b.size()));
+    };
+    for (const FilterOp& op : d->prog) {
+        if (op.code != FilterOp::Test)
+            continue;
+        const Condition& c = d->conds[size_t(op.arg)];
+        if (c.kind != Condition::Character || c.offset != offset)
+            continue;
+        if ((c.op == CmpOp::Eq || c.op == CmpOp::Ge || c.op == CmpOp::Gt) &&
+            (!out.lower || collated(c.literal, *out.lower) > 0))
+            out.lower = c.literal;
+        if ((c.op == CmpOp::Eq || c.op == CmpOp::Le || c.op == CmpOp::Lt) &&
+            (!out.upper || collated(c.literal, *out.upper) < 0))
+            out.upper = c.literal;
+    }
+    return out;
+}
+
 } // namespace dbf

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,15 @@ public:
     FilterExpression& operator=(FilterExpression&&) noexcept;
 
     bool matches(const RecordView& record) const;
+
+    // What every matching row's character field at `offset` keeps to, trailing blanks aside, in the
+    // collation's order: the literal bytes of its =, >= and > comparisons (lower) and of its =, <= and <
+    // comparisons (upper), when the filter is one chain of "and" (each comparison must hold). Nothing is
+    // bounded when the filter has an "or" or a "not", or compares without regard to case.
+    struct Bounds {
+        std::optional<std::string> lower, upper;
+    };
+    Bounds bounds(int offset) const;
 
 private:
     struct Impl;

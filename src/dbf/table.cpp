@@ -1622,15 +1622,127 @@ bool Table::visible(uint32_t recno) const {
     return !(m_filtered && m_filter && !m_filter->matches(rec));
 }
 
+// A filter that bounds the active tag's leading character field ("idoszak>=:1 and idoszak<=:2" on
+// Idoszak+Sorsz+Resz) confines its rows to one stretch of the tag. Such comparisons go by the collation
+// with trailing blanks aside, and a key holds the field's bytes as weights with its pads (weighing 0 or 1,
+// less than any other byte): a value not below the lower literal has a key not below the literal's
+// weights followed by zeros; a value not above the upper literal has a key not above its weights followed
+// by 0xFF, unless that literal has a blank or NUL inside (a shorter value's pad could then weigh more).
+bool Table::rangeOf(const Tag& tag, FilterRange& out) const {
+    out = {};
+    if (!m_filtered || !m_filter || tag.expression->type() != KeyType::Character)
+        return false;
+    const int f = schema().indexOf(tag.expression->text().section(QLatin1Char('+'), 0, 0).trimmed());
+    if (f < 0 || schema().at(f).type != FieldType::Character)
+        return false;
+    const FieldDef& field = schema().at(f);
+    const FilterExpression::Bounds bounds = m_filter->bounds(field.offset);
+    const size_t keyLength = size_t(tag.index->keyLength());
+    const auto probe = [&](const std::string& literal, char fill) {
+        std::string key(keyLength, fill);
+        for (size_t i = 0; i < std::min({literal.size(), size_t(field.width), keyLength}); ++i)
+            key[i] = char(collation::weight(uint8_t(literal[i])));
+        return key;
+    };
+    if (bounds.lower)
+        out.low = probe(*bounds.lower, '\0');
+    if (bounds.upper && bounds.upper->find_first_of(std::string_view(" \0", 2)) == std::string::npos)
+        out.high = probe(*bounds.upper, '\xFF');
+    return !out.low.empty() || !out.high.empty();
+}
+
+const Table::FilterRange* Table::filterRange() const {
+    if (!m_filtered || !m_filter || m_activeTag < 0)
+        return nullptr;
+    const Tag& tag = m_tags[size_t(m_activeTag)];
+    const auto state = std::tuple(m_version, m_activeTag, static_cast<const void*>(tag.index.get()));
+    if (state != m_rangeFor) {
+        m_rangeFor = state;
+        m_hasRange = rangeOf(tag, m_range);
+    }
+    return m_hasRange ? &m_range : nullptr;
+}
+
+std::vector<uint32_t> Table::visibleRows() const {
+    ready();
+    std::vector<uint32_t> out;
+    const OrderedIndex* active = activeIndex();
+    // The tag whose stretch the filter confines most (both ends before one): only its rows are tested.
+    const Tag* narrow = nullptr;
+    FilterRange range;
+    const auto closed = [](const FilterRange& r) { return !r.low.empty() && !r.high.empty(); };
+    for (const Tag& tag : m_tags) {
+        FilterRange r;
+        if (rangeOf(tag, r) && (!narrow || (closed(r) && !closed(range)))) {
+            narrow = &tag;
+            range = r;
+        }
+    }
+    if (!narrow) {
+        if (active) {
+            active->forEach([&](uint32_t r) {
+                if (visible(r))
+                    out.push_back(r);
+            });
+        } else {
+            for (uint32_t r = 1; r <= recordCount(); ++r) {
+                if (visible(r))
+                    out.push_back(r);
+            }
+        }
+        return out;
+    }
+    const OrderedIndex& index = *narrow->index;
+    const size_t length = size_t(index.keyLength());
+    OrderedIndex::Pos pos;
+    bool ok = range.low.empty() ? index.first(pos) : index.lowerBound(range.low.data(), 0, pos);
+    for (; ok; ok = index.next(pos)) {
+        const uint32_t r = index.at(pos);
+        if (!range.high.empty() && std::memcmp(index.keyOf(r), range.high.data(), length) > 0)
+            break;
+        if (visible(r))
+            out.push_back(r);
+    }
+    if (active == &index)
+        return out;
+    if (active) {
+        const size_t activeLength = size_t(active->keyLength());
+        std::sort(out.begin(), out.end(), [&](uint32_t a, uint32_t b) {
+            const int c = std::memcmp(active->keyOf(a), active->keyOf(b), activeLength);
+            return c < 0 || (c == 0 && a < b);
+        });
+    } else {
+        std::sort(out.begin(), out.end());
+    }
+    return out;
+}
+
 // Finds the first visible row from one end, or the next one from the current row.
 void Table::seekVisible(bool forward, bool fromEnd) {
     OrderedIndex* index = activeIndex();
     uint32_t found = 0;
     if (index) {
+        const FilterRange* range = filterRange();
+        const size_t length = size_t(index->keyLength());
+        // Past the filter's stretch in the direction of the walk: no visible row lies beyond.
+        const auto beyond = [&](uint32_t r) {
+            if (!range)
+                return false;
+            const std::string& end = forward ? range->high : range->low;
+            if (end.empty())
+                return false;
+            const int c = std::memcmp(index->keyOf(r), end.data(), length);
+            return forward ? c > 0 : c < 0;
+        };
         OrderedIndex::Pos pos;
         bool ok;
-        if (fromEnd) {
-            ok = forward ? index->first(pos) : index->last(pos);
+        if (fromEnd && forward) {
+            ok = range && !range->low.empty() ? index->lowerBound(range->low.data(), 0, pos) : index->first(pos);
+        } else if (fromEnd) {
+            if (range && !range->high.empty())
+                ok = index->lowerBound(range->high.data(), UINT32_MAX, pos) ? index->prior(pos) : index->last(pos);
+            else
+                ok = index->last(pos);
         } else {
             ok = m_recno != 0 && index->find(m_recno, pos);
             if (ok)
@@ -1638,6 +1750,8 @@ void Table::seekVisible(bool forward, bool fromEnd) {
         }
         while (ok) {
             const uint32_t r = index->at(pos);
+            if (beyond(r))
+                break;
             if (visible(r)) {
                 found = r;
                 break;

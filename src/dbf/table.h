@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace dbf {
@@ -120,6 +121,9 @@ public:
     const KeyExpression* tagExpression(const QString& name) const;
     // The active order (record order without a tag) over every row, deleted and filtered-out ones too:
     // the row at a 0-based position (0 past the end), and the position of a row (nothing for no such row).
+    // Every row the cursor can visit (not deleted, let through by the filter while it is on), in the active
+    // order. A filter bounding some tag's leading character field has only that tag's stretch tested.
+    std::vector<uint32_t> visibleRows() const;
     uint32_t recnoAtPosition(uint32_t position) const;
     std::optional<uint32_t> positionOf(uint32_t recno) const;
     void writeMdx(); // writes the whole .mdx now (also done on close when it could not be kept current)
@@ -302,6 +306,16 @@ private:
     const Tag* findTag(const QString& name) const; // nullptr when there is no such tag
     int m_activeTag = -1;
     bool m_tagsDirty = false;
+    // The stretch of a tag that can hold a row the filter lets through: keys below `low` or above `high`
+    // (sort keys of the tag's length; empty: that end is open) hold none.
+    struct FilterRange {
+        std::string low, high;
+    };
+    bool rangeOf(const Tag& tag, FilterRange& out) const; // false: the filter does not confine the tag
+    const FilterRange* filterRange() const;               // the active tag's; null: the whole tag
+    mutable FilterRange m_range;                          // of filterRange(), for the state below
+    mutable std::tuple<uint64_t, int, const void*> m_rangeFor{~uint64_t(0), -1, nullptr}; // version, tag
+    mutable bool m_hasRange = false;
 
     uint32_t m_recno = 0;
     bool m_eof = true;

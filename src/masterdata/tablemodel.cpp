@@ -123,11 +123,9 @@ void TableModel::rebuild() {
                 m_order.push_back(r);
         }
     } else {
-        // The filter is the engine's; walk the cursor and put it back where it was.
-        const uint32_t saved = m_table.bookmark();
-        for (m_table.first(); !m_table.eof() && m_table.recNo() != 0; m_table.next())
-            m_order.push_back(m_table.recNo());
-        if (saved == 0 || !m_table.gotoBookmark(saved))
+        // The filter is the engine's; a cursor left on a row it hides goes to the first one shown.
+        m_order = m_table.visibleRows();
+        if (m_table.recNo() == 0 || !m_table.gotoBookmark(m_table.recNo()))
             m_table.first();
     }
     m_rows = int(m_order.size());
