@@ -10,10 +10,8 @@
 #include "data/ensure.h"
 #include "data/period.h"
 #include "data/tableset.h"
-#include "dbf/codepage852.h"
 #include "dbf/error.h"
 #include "dbf/journal.h"
-#include "dbf/record.h"
 #include "dbf/table.h"
 #include "fokep.h"
 #include "passworddlg.h"
@@ -74,56 +72,42 @@ struct Group {
     QVariant taj, neme, szuli;
 };
 
-// A character or date field as the query below gives it: text without trailing blanks, dates as
-// "yyyy.MM.dd", nothing (null) for a blank field or an impossible date.
-QVariant sqlValue(const dbf::RecordView& rec, int field) {
-    const std::string_view raw = rec.raw(field);
-    if (rec.schema().at(field).type == dbf::FieldType::Date) {
-        const QDate d = dbf::codec::parseDate(raw);
-        return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy.MM.dd"))) : QVariant();
-    }
-    const std::string_view t = dbf::codec::trimmed(raw, dbf::FieldType::Character);
-    return t.empty() ? QVariant() : QVariant(dbf::cp852::decode(t));
-}
-
 // The groups of patients with the same TAJ, sex and birth date, read from the TAJ tag: rows of one TAJ are
 // neighbours there, so only the tag's keys are walked. Nothing when the tag is missing or a key holds a
 // NUL byte (a blank to the query, not to the tag).
 std::optional<std::vector<Group>> repeatedPatientsByTag(dbf::Table& beteg) {
     const int fTaj = beteg.fieldIndex(u"TAJ"), fNeme = beteg.fieldIndex(u"NEME"), fSzuli = beteg.fieldIndex(u"SZULI");
-    if (fTaj < 0 || fNeme < 0 || fSzuli < 0)
+    const QString tag = beteg.tagOn(QStringLiteral("TAJ"));
+    if (fTaj < 0 || fNeme < 0 || fSzuli < 0 || tag.isEmpty())
         return std::nullopt;
-    for (const dbf::TagInfo& tag : beteg.tags()) {
-        if (tag.expression.trimmed().compare(QStringLiteral("TAJ"), Qt::CaseInsensitive) != 0)
-            continue;
-        const dbf::Table::Repeats repeats = beteg.repeatedKeys(tag.name);
-        if (repeats.nulInKeys)
-            return std::nullopt;
-        std::vector<Group> groups;
-        for (const std::vector<uint32_t>& run : repeats.runs) {
-            const QVariant taj = sqlValue(beteg.record(run.front()), fTaj);
-            if (taj.isNull())
-                continue; // count(taj) does not count a blank TAJ
-            std::vector<std::pair<Group, int>> within;
-            for (const uint32_t r : run) {
-                const dbf::RecordView rec = beteg.record(r);
-                const Group g{taj, sqlValue(rec, fNeme), sqlValue(rec, fSzuli)};
-                const auto same = std::find_if(within.begin(), within.end(), [&g](const auto& w) {
-                    return w.first.neme == g.neme && w.first.szuli == g.szuli;
-                });
-                if (same == within.end())
-                    within.emplace_back(g, 1);
-                else
-                    ++same->second;
-            }
-            for (const auto& [g, n] : within) {
-                if (n > 1)
-                    groups.push_back(g);
-            }
+    const dbf::Table::Repeats repeats = beteg.repeatedKeys(tag);
+    if (repeats.nulInKeys)
+        return std::nullopt;
+    // A field's value is what the query groups by: text without trailing blanks, null for a blank field
+    // or an impossible date (an equal date, as a date or as its text, is an equal group).
+    std::vector<Group> groups;
+    for (const std::vector<uint32_t>& run : repeats.runs) {
+        const QVariant taj = beteg.record(run.front()).value(fTaj);
+        if (taj.isNull())
+            continue; // count(taj) does not count a blank TAJ
+        std::vector<std::pair<Group, int>> within;
+        for (const uint32_t r : run) {
+            const dbf::RecordView rec = beteg.record(r);
+            const Group g{taj, rec.value(fNeme), rec.value(fSzuli)};
+            const auto same = std::find_if(within.begin(), within.end(), [&g](const auto& w) {
+                return w.first.neme == g.neme && w.first.szuli == g.szuli;
+            });
+            if (same == within.end())
+                within.emplace_back(g, 1);
+            else
+                ++same->second;
         }
-        return groups;
+        for (const auto& [g, n] : within) {
+            if (n > 1)
+                groups.push_back(g);
+        }
     }
-    return std::nullopt;
+    return groups;
 }
 
 } // namespace

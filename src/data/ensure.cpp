@@ -173,10 +173,8 @@ bool cleanOrvos(sql::Database& db) {
 // the tag's keys are walked; a NUL byte in a key (a blank to that comparison, not to the tag) or a missing
 // tag sends the search through every row instead.
 std::vector<std::vector<uint32_t>> repeatedOrderKeys(dbf::Table& t) {
-    for (const dbf::TagInfo& tag : t.tags()) {
-        if (tag.expression.compare(QStringLiteral("Idoszak+Sorsz+Resz"), Qt::CaseInsensitive) != 0)
-            continue;
-        dbf::Table::Repeats repeats = t.repeatedKeys(tag.name);
+    if (const QString tag = t.tagOn(QStringLiteral("Idoszak+Sorsz+Resz")); !tag.isEmpty()) {
+        dbf::Table::Repeats repeats = t.repeatedKeys(tag);
         if (!repeats.nulInKeys)
             return std::move(repeats.runs);
     }

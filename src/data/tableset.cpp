@@ -46,11 +46,9 @@ QVariant lookup(sql::Database& db, const QString& table, const QString& field, c
         dbf::Table& target = db.table(f.table);
         // A grid asks for every row it paints: seek in a tag keyed on the looked-up field alone when the
         // table has one, rather than reading the table row by row.
-        for (const dbf::TagInfo& tag : target.tags()) {
-            if (tag.expression.trimmed().compare(f.tableKey, Qt::CaseInsensitive) != 0)
-                continue;
+        if (const QString tag = target.tagOn(f.tableKey); !tag.isEmpty()) {
             const int keyField = target.fieldIndex(f.tableKey);
-            for (const uint32_t r : target.seekAll(tag.name, dbf::cp852::encode(key))) {
+            for (const uint32_t r : target.seekAll(tag, dbf::cp852::encode(key))) {
                 const dbf::RecordView rec = target.record(r);
                 if (rec.text(keyField) == key)
                     return rec.value(target.fieldIndex(f.resultField));

@@ -1063,6 +1063,14 @@ std::vector<TagInfo> Table::tags() const {
     return out;
 }
 
+QString Table::tagOn(const QString& expression) const {
+    for (const auto& t : m_tags) {
+        if (t.expression->text().trimmed().compare(expression.trimmed(), Qt::CaseInsensitive) == 0)
+            return t.name;
+    }
+    return {};
+}
+
 void Table::addTag(const QString& name, const QString& expression) {
     addTags({{name, expression}});
 }
@@ -1622,7 +1630,7 @@ bool Table::visible(uint32_t recno) const {
     return !(m_filtered && m_filter && !m_filter->matches(rec));
 }
 
-// A filter that bounds the active tag's leading character field ("idoszak>=:1 and idoszak<=:2" on
+// A filter that bounds a tag's leading character field ("idoszak>=:1 and idoszak<=:2" on
 // Idoszak+Sorsz+Resz) confines its rows to one stretch of the tag. Such comparisons go by the collation
 // with trailing blanks aside, and a key holds the field's bytes as weights with its pads (weighing 0 or 1,
 // less than any other byte): a value not below the lower literal has a key not below the literal's
@@ -1649,18 +1657,6 @@ bool Table::rangeOf(const Tag& tag, FilterRange& out) const {
     if (bounds.upper && bounds.upper->find_first_of(std::string_view(" \0", 2)) == std::string::npos)
         out.high = probe(*bounds.upper, '\xFF');
     return !out.low.empty() || !out.high.empty();
-}
-
-const Table::FilterRange* Table::filterRange() const {
-    if (!m_filtered || !m_filter || m_activeTag < 0)
-        return nullptr;
-    const Tag& tag = m_tags[size_t(m_activeTag)];
-    const auto state = std::tuple(m_version, m_activeTag, static_cast<const void*>(tag.index.get()));
-    if (state != m_rangeFor) {
-        m_rangeFor = state;
-        m_hasRange = rangeOf(tag, m_range);
-    }
-    return m_hasRange ? &m_range : nullptr;
 }
 
 std::vector<uint32_t> Table::visibleRows() const {
@@ -1722,27 +1718,10 @@ void Table::seekVisible(bool forward, bool fromEnd) {
     OrderedIndex* index = activeIndex();
     uint32_t found = 0;
     if (index) {
-        const FilterRange* range = filterRange();
-        const size_t length = size_t(index->keyLength());
-        // Past the filter's stretch in the direction of the walk: no visible row lies beyond.
-        const auto beyond = [&](uint32_t r) {
-            if (!range)
-                return false;
-            const std::string& end = forward ? range->high : range->low;
-            if (end.empty())
-                return false;
-            const int c = std::memcmp(index->keyOf(r), end.data(), length);
-            return forward ? c > 0 : c < 0;
-        };
         OrderedIndex::Pos pos;
         bool ok;
-        if (fromEnd && forward) {
-            ok = range && !range->low.empty() ? index->lowerBound(range->low.data(), 0, pos) : index->first(pos);
-        } else if (fromEnd) {
-            if (range && !range->high.empty())
-                ok = index->lowerBound(range->high.data(), UINT32_MAX, pos) ? index->prior(pos) : index->last(pos);
-            else
-                ok = index->last(pos);
+        if (fromEnd) {
+            ok = forward ? index->first(pos) : index->last(pos);
         } else {
             ok = m_recno != 0 && index->find(m_recno, pos);
             if (ok)
@@ -1750,8 +1729,6 @@ void Table::seekVisible(bool forward, bool fromEnd) {
         }
         while (ok) {
             const uint32_t r = index->at(pos);
-            if (beyond(r))
-                break;
             if (visible(r)) {
                 found = r;
                 break;

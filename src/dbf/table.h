@@ -16,7 +16,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 namespace dbf {
@@ -95,6 +94,8 @@ public:
 
     // --- tags
     std::vector<TagInfo> tags() const;
+    // The name of a tag whose expression is `expression` (case and outer blanks aside); empty when none.
+    QString tagOn(const QString& expression) const;
     void addTag(const QString& name, const QString& expression); // replaces a tag of the same name
     // Adds or replaces several tags and writes the .mdx once.
     void addTags(const std::vector<TagInfo>& tags);
@@ -312,10 +313,6 @@ private:
         std::string low, high;
     };
     bool rangeOf(const Tag& tag, FilterRange& out) const; // false: the filter does not confine the tag
-    const FilterRange* filterRange() const;               // the active tag's; null: the whole tag
-    mutable FilterRange m_range;                          // of filterRange(), for the state below
-    mutable std::tuple<uint64_t, int, const void*> m_rangeFor{~uint64_t(0), -1, nullptr}; // version, tag
-    mutable bool m_hasRange = false;
 
     uint32_t m_recno = 0;
     bool m_eof = true;

@@ -21,13 +21,6 @@ QVariant kovetkezoTomeges() {
     return torol ? QVariant() : QVariant(QStringLiteral("*"));
 }
 
-std::vector<uint32_t> lathatoSorok(dbf::Table& lap) {
-    std::vector<uint32_t> sorok;
-    for (lap.first(); !lap.eof() && lap.recNo() != 0; lap.next())
-        sorok.push_back(lap.recNo());
-    return sorok;
-}
-
 void beir(dbf::Table& lap, const std::vector<uint32_t>& sorok, const QVariant& jel) {
     const int mezo = lap.schema().require(QStringLiteral("JELOLES"));
     dbf::Transaction tx({&lap});
@@ -61,7 +54,7 @@ void jelol(dbf::Table& lap, Valasztas valasztas, uint32_t recno, const QString& 
     }
     case Valasztas::Ev: {
         const QVariant jel = kovetkezoTomeges();
-        beir(lap, lathatoSorok(lap), jel);
+        beir(lap, lap.visibleRows(), jel);
         break;
     }
     case Valasztas::Honap: {
@@ -74,7 +67,7 @@ void jelol(dbf::Table& lap, Valasztas valasztas, uint32_t recno, const QString& 
         try {
             lap.setFilter(honap.szoveg, honap.ertekek);
             lap.setFiltered(true);
-            sorok = lathatoSorok(lap);
+            sorok = lap.visibleRows();
         } catch (...) {
             lap.setFilter(szoveg, ertekek);
             lap.setFiltered(szurt);

@@ -162,11 +162,12 @@ bool usableBound(sqlite3_index_info* info, int i, int column, bool lower) {
                  : c.op == SQLITE_INDEX_CONSTRAINT_LE || c.op == SQLITE_INDEX_CONSTRAINT_LT;
 }
 
-// A tag whose leading field has both a lower and an upper bound: the constraints' numbers, lower first.
-bool rangeOnTag(dbf::Table& table, sqlite3_index_info* info, int& tag, int& lower, int& upper) {
-    const auto tags = table.tags();
-    for (size_t t = 0; t < tags.size(); ++t) {
-        const std::vector<int> fields = tagFields(table, tags[t].expression);
+// A tag whose leading field has both a lower and an upper bound (`tagFieldsOf`: each tag's fields, as
+// tagFields gives them): the constraints' numbers, lower first.
+bool rangeOnTag(const std::vector<std::vector<int>>& tagFieldsOf, sqlite3_index_info* info, int& tag, int& lower,
+                int& upper) {
+    for (size_t t = 0; t < tagFieldsOf.size(); ++t) {
+        const std::vector<int>& fields = tagFieldsOf[t];
         if (fields.empty())
             continue;
         lower = upper = -1;
@@ -190,9 +191,11 @@ int bestIndex(VTab* vt, sqlite3_index_info* info) {
     // The tag whose leading fields are covered by the most equalities.
     int bestTag = -1;
     std::vector<int> bestConstraints;
-    const auto tags = table.tags();
-    for (size_t t = 0; t < tags.size(); ++t) {
-        const std::vector<int> fields = tagFields(table, tags[t].expression);
+    std::vector<std::vector<int>> tagFieldsOf;
+    for (const dbf::TagInfo& tag : table.tags())
+        tagFieldsOf.push_back(tagFields(table, tag.expression));
+    for (size_t t = 0; t < tagFieldsOf.size(); ++t) {
+        const std::vector<int>& fields = tagFieldsOf[t];
         std::vector<int> used;
         for (const int f : fields) {
             int found = -1;
@@ -226,7 +229,7 @@ int bestIndex(VTab* vt, sqlite3_index_info* info) {
         return SQLITE_OK;
     }
     int rangeTag = -1, lower = -1, upper = -1;
-    if (rangeOnTag(table, info, rangeTag, lower, upper)) {
+    if (rangeOnTag(tagFieldsOf, info, rangeTag, lower, upper)) {
         info->aConstraintUsage[lower].argvIndex = 1;
         info->aConstraintUsage[upper].argvIndex = 2;
         info->aConstraintUsage[lower].omit = info->aConstraintUsage[upper].omit = 0; // SQLite checks again
