@@ -7,6 +7,9 @@
 //   - Del on a sheet, answered "Igen", until the window is refreshed and its grid painted, beside the
 //     delete alone, and the engine's pack of each of the three tables it packs;
 //   - the "Éves áttekintés" button until the year chart is open, beside its figures alone.
+// Each action starts, as the clerk's does, on windows that have painted what the last step changed: Enter
+// and Del on a grid that shows the sheet, "Mentés" on a form that has the keyboard. A measure ends at the
+// first paint of the grid after the action; when the list did not change that paints the saved sheet's row.
 // Targets: each under 100 ms and within 3 times the logic. The fastest of the repetitions is reported:
 // contention on a shared machine only ever adds time.
 //
@@ -224,6 +227,8 @@ int main(int argc, char** argv) {
                 QCoreApplication::processEvents();
                 f.activate();
                 f.gotoSheet(lap.usorsz);
+                // The clerk presses Enter on a window that shows the sheet already.
+                untilPainted(paints, paints.count, "the move to the sheet");
                 Clock::time_point pressed, shown, clicked, finished;
                 bool drove = false;
                 onModal([&](QWidget* form) {
@@ -231,6 +236,10 @@ int main(int argc, char** argv) {
                     auto* ment = form->findChild<QPushButton*>(QStringLiteral("ment"));
                     if (!ment)
                         return;
+                    // ... and clicks "Mentés" on a form that has the keyboard, with both windows painted.
+                    if (!QTest::qWaitFor([form] { return QGuiApplication::focusWindow() == form->windowHandle(); }))
+                        return;
+                    QTest::qWait(30);
                     drove = true;
                     if (correct)
                         form->findChild<QLineEdit*>(QStringLiteral("m_kiserd"))->setText(f.parts.bno);
@@ -295,6 +304,7 @@ int main(int argc, char** argv) {
             // Del on the sheet saved last through the window, answered "Igen", until the window is refreshed.
             f.activate();
             f.gotoSheet(lap.usorsz);
+            untilPainted(paints, paints.count, "the move to the sheet");
             t0 = Clock::now();
             QTest::keyClick(f.grid(), Qt::Key_Delete);
             untilPainted(paints, paints.count, "Del");

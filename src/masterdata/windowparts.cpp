@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -20,6 +21,10 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, c
     b->setAutoDefault(false);
     b->setMinimumWidth(std::max(88, b->sizeHint().width()));
     return b;
+}
+
+void FreeLater::operator()(QObject* window) const {
+    QTimer::singleShot(0, window, &QObject::deleteLater);
 }
 
 void fixedDialog(QWidget* dialog, bool closeButton) {

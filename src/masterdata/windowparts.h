@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 
 class QEvent;
+class QObject;
 class QHBoxLayout;
 class QPushButton;
 class QWidget;
@@ -43,6 +45,14 @@ bool leavesForField(const QEvent* focusOut, const QWidget* window, const QWidget
 
 // Puts a window 50 pixels below and 10 right of its parent window's top-left corner.
 void placeBelowMain(QWidget* window);
+
+// Owns a closed window and frees it once the event loop has run on (a zero timer): the window that opened
+// it is refreshed and painted first, and the clerk does not wait for a large form's controls to be freed.
+struct FreeLater {
+    void operator()(QObject* window) const;
+};
+template <class Window>
+using Later = std::unique_ptr<Window, FreeLater>;
 
 // Deletes row `recno`, packs the table and goes to its first row; false when the engine failed.
 bool removeAndPack(dbf::Table& table, uint32_t recno);

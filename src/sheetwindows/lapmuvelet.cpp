@@ -4,6 +4,7 @@
 #include "common/messages.h"
 #include "data/context.h"
 #include "dbf/table.h"
+#include "masterdata/windowparts.h"
 #include "sheetentry/lapfeluj.h"
 #include "sheetlogic/sqlhelp.h"
 #include "sheetregister/atalakitas.h"
@@ -62,10 +63,10 @@ private:
 };
 
 bool urlap(Context& ctx, QWidget* lapok, const lapadat::Lap& lap) {
-    Tlapuj form(ctx, lapok);
-    form.betolt(lap);
-    form.exec();
-    return form.mentve();
+    const masterdata::parts::Later<Tlapuj> form(new Tlapuj(ctx, lapok));
+    form->betolt(lap);
+    form->exec();
+    return form->mentve();
 }
 
 std::optional<lapadat::Lap> betolt(Context& ctx, uint32_t recno, betoltes::Cel cel) {

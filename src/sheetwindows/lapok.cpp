@@ -428,13 +428,13 @@ void Tlapok::uj(bool teljes) {
     const auto lap = ujlap::laptolt(*m_ctx.db, id, teljes ? ujlap::Fajta::Teljes : ujlap::Fajta::Elso);
     if (!lap)
         return;
-    Tlapuj form(m_ctx, this);
-    connect(&form, &Tlapuj::bezarult, this, &Tlapok::eddigiSzamol);
-    form.betolt(*lap);
-    form.exec();
+    const masterdata::parts::Later<Tlapuj> form(new Tlapuj(m_ctx, this));
+    connect(form.get(), &Tlapuj::bezarult, this, &Tlapok::eddigiSzamol);
+    form->betolt(*lap);
+    form->exec();
     m_lapkep->refresh();
-    if (form.mentve()) {
-        const lapadat::Lap saved = form.adat();
+    if (form->mentve()) {
+        const lapadat::Lap saved = form->adat();
         helyre({saved.m_idosz, saved.usorsz, saved.uresz}, m_lapkep->model()->rowOf(m_lapkep->table().recNo()));
     }
 }

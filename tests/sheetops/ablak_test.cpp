@@ -9,6 +9,7 @@
 #include "sheetregister/lapiras.h"
 #include "sheetwindows/lapmuvelet.h"
 
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,8 @@ TEST_F(Ablak, SheetIsModifiedViewedCancelledAndClosed) {
         EXPECT_EQ(w(form, "m_gyak")->text(), QStringLiteral("heti 2"));
     });
     EXPECT_FALSE(lapmuvelet::Megtekints1Click(ctx, lapok.get(), recno(k)));
+    // A closed form is freed when the event loop runs on, as it does between two commands of the window.
+    QTRY_VERIFY(lapok->findChildren<QDialog*>().isEmpty());
 
     // Sent with this period's dispatch and past the grace: cancelled, not deleted.
     setLap(k, {{"ELKULDVE", QStringLiteral("2024.03")}});
@@ -86,6 +89,7 @@ TEST_F(Ablak, SheetIsModifiedViewedCancelledAndClosed) {
     // A cancelled sheet of the current period still opens for modification.
     onModal([&](QWidget* form) { EXPECT_EQ(form->windowTitle(), s("Elszámolási lap módosítása")); });
     EXPECT_FALSE(lapmuvelet::Mdosts1Click(ctx, lapok.get(), recno(k)));
+    QTRY_VERIFY(lapok->findChildren<QDialog*>().isEmpty());
 
     // The date is checked when Tab leaves it, and again when Enter reaches OK without leaving it.
     messages.clear();
