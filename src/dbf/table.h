@@ -120,11 +120,11 @@ public:
     };
     Repeats repeatedKeys(const QString& tag) const;
     const KeyExpression* tagExpression(const QString& name) const;
-    // The active order (record order without a tag) over every row, deleted and filtered-out ones too:
-    // the row at a 0-based position (0 past the end), and the position of a row (nothing for no such row).
     // Every row the cursor can visit (not deleted, let through by the filter while it is on), in the active
     // order. A filter bounding some tag's leading character field has only that tag's stretch tested.
     std::vector<uint32_t> visibleRows() const;
+    // The active order (record order without a tag) over every row, deleted and filtered-out ones too:
+    // the row at a 0-based position (0 past the end), and the position of a row (nothing for no such row).
     uint32_t recnoAtPosition(uint32_t position) const;
     std::optional<uint32_t> positionOf(uint32_t recno) const;
     void writeMdx(); // writes the whole .mdx now (also done on close when it could not be kept current)

@@ -387,10 +387,6 @@ TEST(TableForeignFiles, GarbageGivesAClearError) {
     EXPECT_THROW(Table::open(dir.file("none.dbf")), dbf::Error);
 }
 
-} // namespace
-
-namespace {
-
 // Repeated keys come from the tag alone: runs of equal keys in the tag's order, deleted rows left out, and
 // a NUL byte in any key told (a caller that trims blanks counts it as one; the tag does not).
 TEST(TableRepeatedKeys, RunsOfEqualKeysWithoutDeletedRowsAndNulsTold) {
