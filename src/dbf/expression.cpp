@@ -1,3 +1,7 @@
+// The engine's two expression languages, keys and filters, stay in this one file, longer than the engine's
+// other files: they share one lexer, the code page's byte tables and the field helpers, all private to it,
+// where the compiler can inline them into the test of each row.
+
 #include "expression.h"
 
 #include "decimal.h"

@@ -1,3 +1,8 @@
+// The .mdx writer and reader. They stay in this one file, longer than the engine's other files: the
+// layout's offsets, limits and byte helpers (tag table, stamp, BCD keys) are private to it, so that a change
+// of the layout is one change here and nothing else can come to depend on them; what the live file needs of
+// the layout is in mdxlayout.h.
+
 #include "mdx.h"
 
 #include "buffer.h"

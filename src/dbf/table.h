@@ -35,12 +35,12 @@ struct TagInfo {
 enum class LocateOption { PartialKey = 1, CaseInsensitive = 2 };
 using LocateOptions = int;
 
-// One dBase table, opened exclusively (an OS lock on the file) for the lifetime of the object. Rows are
-// held in memory; every post writes the record, the header's count and date and the end-of-file byte
-// through to the file at once. Tags are kept as ordered indexes in memory, and the .mdx on disk is kept
-// current with them: each change rewrites the index nodes it touches when it is committed (a change of
-// keys outside a transaction goes through one of its own, so rows and index pages reach the disk
-// together). The whole .mdx is written when tags change and after a pack.
+// One dBase table, opened exclusively (an OS lock on the file) for the lifetime of the object. Its rows are mapped
+// from the file (see RowStore); every post writes the record, the header's count and date and the end-of-file byte
+// through to the file at once. Tags are kept as ordered indexes in memory, and the .mdx on disk is kept current
+// with them: each change rewrites the index nodes it touches when it is committed (a change of keys outside a
+// transaction goes through one of its own, so rows and index pages reach the disk together). The whole .mdx is
+// written when tags are added and after a pack or empty that writes the table anew (a pack in place: its leaves).
 //
 // Opening a large table whose .mdx is current reads only the header and the index file's header: the
 // count of live rows and the tags' orders are made ready at their first use, or ahead of it on the
