@@ -245,12 +245,13 @@ TEST(TajListaPages, PatientsKeepTheirHeaderAndTotalsWithTheirSheets) {
             EXPECT_FALSE(bands.endsWith(u'H') || bands.endsWith(u'C')) << where;
             EXPECT_FALSE(bands.contains(u'c')) << where;
             if (p > 0) {
-                EXPECT_NE(bands.front(), u'F') << where;
+                EXPECT_FALSE(bands.startsWith(u'F') || bands.startsWith(QStringLiteral("CF"))) << where;
                 EXPECT_NE(bands.front(), u'D') << where; // a continued patient starts with the reprint
             }
             EXPECT_LE(bands.lastIndexOf(u'C'), 0) << where; // a reprint only at the page's top
-            if (p + 1 == doc.pages.size())
+            if (p + 1 == doc.pages.size()) {
                 EXPECT_TRUE(bands.endsWith(QStringLiteral("DFS"))) << where;
+            }
             continued += bands.count(u'C');
         }
         EXPECT_EQ(doc.texts(doc.pages.size() - 1).back(), QStringLiteral("%1/%1").arg(doc.pages.size())) << list;
