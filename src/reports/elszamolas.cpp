@@ -119,8 +119,9 @@ band::Report report(const std::vector<Sor>& rows, const QString& period, const Q
     caption(nev, 26, QStringLiteral("neve"));
     caption(ido, 22, QStringLiteral("Jelentés ideje"));
     caption(alap, 22, QStringLiteral("Alapdíj Ft"), band::Align::Right);
-    caption(viz, 22, QStringLiteral("Vizit-szám"), band::Align::Right);
-    caption(szor, 22, QStringLiteral("Alapdíj-szorzó"), band::Align::Right);
+    // Broken after the hyphen, as the other titles are at their blank, rather than shrunk on one line.
+    caption(viz, 22, QStringLiteral("Vizit-\nszám"), band::Align::Right);
+    caption(szor, 22, QStringLiteral("Alapdíj-\nszorzó"), band::Align::Right);
     caption(tp, 22, QStringLiteral("Ter. pótl."), band::Align::Center);
     caption(ft, 22, QStringLiteral("Elszámolt Ft"), band::Align::Right);
     head.line({0, 34, width, 34});

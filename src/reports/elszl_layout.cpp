@@ -76,10 +76,12 @@ const char* const kDayLabels[] = {"qapdat", "qellt", "qtevk", "qaptaj"};
 // nurse.
 void dayGrid(band::Band& band, double top, double width) {
     const double half = width / 2;
-    const double columns[] = {22, 20, 22, half - 64 - 2};
+    // Each half starts 1 mm inside its left line: the frame's for days 1-16, the middle line's for 17-31.
+    const double starts[] = {1, half};
+    const double columns[] = {22, 20, 22, half - 64 - 3};
     const char* const titles[] = {"Nap", "Ellátás típusa", "Fő tevékenység", "Ápoló TAJ száma"};
     for (int side = 0; side < 2; ++side) {
-        double x = side * half;
+        double x = starts[side];
         for (int c = 0; c < 4; ++c) {
             band.caption({x, top, columns[c], kLine}, QString::fromUtf8(titles[c]), band::Align::Left, font(7.5, true));
             x += columns[c];
@@ -89,7 +91,7 @@ void dayGrid(band::Band& band, double top, double width) {
     for (int d = 1; d <= 31; ++d) {
         const int side = d <= 16 ? 0 : 1;
         const double y = top + kLine + ((d - 1) % 16) * kLine + 0.3;
-        double x = side * half;
+        double x = starts[side];
         for (int c = 0; c < 4; ++c) {
             band.field(QString::fromLatin1(kDayLabels[c]) + QString::number(d), {x, y, columns[c], kLine},
                        band::Align::Left, font(8));

@@ -26,7 +26,7 @@ void pageFooter(band::Band& band, double width) {
     band.field(QStringLiteral("ido"), {0, 2, 60, 5}, band::Align::Left, small()).source = band::Source::PrintDateTime;
     band.caption({width - 30, 2, 15, 5}, QStringLiteral("Oldal:"), band::Align::Left, small());
     band.field(QStringLiteral("oldal"), {width - 15, 2, 15, 5}, band::Align::Right, small()).source =
-        band::Source::PageNumber;
+        band::Source::PageOfPages;
 }
 
 } // namespace pageparts

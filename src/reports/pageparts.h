@@ -16,7 +16,7 @@ inline constexpr double kPageFooterHeight = 8;
 void programLine(band::Band& band, double width, const QString& version);
 
 // Makes `band` the page footer: a rule, the print date and time (label `ido`) on the left, "Oldal:" with
-// the page number (label `oldal`) on the right.
+// the page number and the page count "n/m" (label `oldal`) on the right.
 void pageFooter(band::Band& band, double width);
 
 } // namespace pageparts

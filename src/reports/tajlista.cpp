@@ -2,6 +2,7 @@
 
 #include "pageparts.h"
 #include "reports/band/fit.h"
+#include "reports/band/fonts.h"
 #include "reports/band/format.h"
 #include "sql/database.h"
 
@@ -244,9 +245,17 @@ band::Report report(const std::vector<Lap>& rows, const QString& cim, const QStr
     g.header.setHeight(6);
     g.header.field(QStringLiteral("taj"), {0, 1, 30, 5}, band::Align::Left, bold);
     g.header.field(QStringLiteral("nev"), {30, 1, 90, 5}, band::Align::Left, bold);
-    g.header.beforePrint = [data, totals](band::Band& b, const band::Cursor& at) {
+    // A patient whose sheets go on over a page starts the next page with the TAJ and name again, followed by
+    // "(folyt.)".
+    g.header.field(QStringLiteral("folyt"), {0, 1, 25, 5}, band::Align::Left, bold).text = QStringLiteral("(folyt.)");
+    g.header.show(QStringLiteral("folyt"), false);
+    g.repeatHeader = true;
+    g.continuedLabel = QStringLiteral("folyt");
+    g.header.beforePrint = [data, totals, bold](band::Band& b, const band::Cursor& at) {
         b.set(QStringLiteral("taj"), (*data)[at.row].taj);
         b.set(QStringLiteral("nev"), (*data)[at.row].nev);
+        const double name = std::min(90.0, band::fonts::width(bold, bold.pointSize, (*data)[at.row].nev));
+        b.label(QStringLiteral("folyt")).box.moveLeft(30 + name + 2);
         totals->szviz = 0;
         totals->v = {};
     };

@@ -1,4 +1,7 @@
+#include "app/widgettest.h"
 #include "fixture.h"
+#include "reports/band/layout.h"
+#include "reports/ellhiba.h"
 #include "reports/elszamolas.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +125,51 @@ TEST_F(ElszamolasData, PrintedReportShowsRowsAndTotalsOnEveryRendering) {
               "00013A 111111110 Kiss Ágnes 2024.10 7 000,0 8 1,0 +10% 61 600,0 Ft",
               "00013B 111111110 Kiss Ágnes 2024.10 7 000,0 2 0,0 +10% 0,0 Ft", "Mindösszesen: 10 61,6 eFt", "Oldal: 1"})
             EXPECT_TRUE(text.contains(s(expected))) << expected << "\n" << text.toStdString();
+    }
+
+    // The hyphenated column titles take two lines at the titles' size, as "Jelentés ideje" does.
+    const band::Document doc = band::layout(report, liststest::kPrinted);
+    int titles = 0;
+    for (const band::Item& item : doc.pages[0].items)
+        if (item.text == s("Jelentés ideje") || item.text.startsWith(QStringLiteral("Vizit-")) ||
+            item.text.startsWith(s("Alapdíj-"))) {
+            EXPECT_EQ(item.lines.size(), 2) << item.text.toStdString();
+            EXPECT_EQ(item.font.pointSize, 8) << item.text.toStdString();
+            ++titles;
+        }
+    EXPECT_EQ(titles, 3);
+}
+
+// The closing line of a list is never alone on its page: the row counts that once left "Mindösszesen" or
+// "Ellenőrző hibalista vége" alone on page 2 now carry the last row along.
+TEST(ClosingLines, ComeWithTheLastRow) {
+    widgettest::application();
+    const struct {
+        const char* closing;
+        int rows;
+    } cases[] = {{"Mindösszesen:", 45}, {"Mindösszesen:", 46}, {"Ellenőrző hibalista vége", 47}};
+    for (const auto& c : cases) {
+        band::Report report;
+        if (s(c.closing).startsWith(QStringLiteral("Mind"))) {
+            elszamolas::Sor row;
+            row.sorsz = QStringLiteral("00001");
+            row.idoszak = QStringLiteral("2024.10");
+            row.alapdij = 7000;
+            row.vizit = 1;
+            report = elszamolas::report(std::vector<elszamolas::Sor>(std::size_t(c.rows), row),
+                                        QStringLiteral("2024.10"), s("Gondos Kéz"), QStringLiteral("v 4.11"));
+        } else {
+            ellhiba::Hiba row;
+            row.sorsz = QStringLiteral("00001");
+            report = ellhiba::report(std::vector<ellhiba::Hiba>(std::size_t(c.rows), row), QStringLiteral("2024.10"),
+                                     QStringLiteral("v 4.11"));
+        }
+        const band::Document doc = band::layout(report, liststest::kPrinted);
+        const QStringList last = doc.texts(doc.pages.size() - 1);
+        const qsizetype closing = last.indexOf(s(c.closing));
+        ASSERT_GT(closing, 0) << c.closing << " " << c.rows;
+        EXPECT_TRUE(last.contains(QStringLiteral("00001"))) << c.closing << " " << c.rows; // a row before it
+        EXPECT_EQ(last.back(), QStringLiteral("%1/%1").arg(doc.pages.size()));
     }
 }
 

@@ -1,7 +1,14 @@
+#include "app/widgettest.h"
+#include "demo/generator.h"
 #include "fixture.h"
+#include "reports/band/layout.h"
 #include "reports/pdftext.h"
+#include "reports/szolgaltato.h"
 #include "reports/tajlista.h"
+#include "sql/database.h"
+#include "support/tempdir.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -173,6 +180,83 @@ TEST_F(TajListaData, PrintedLandscapeByPatientWithTotalsAndBlankZeros) {
     const QStringList pages = render(empty);
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Lista vége")));
+}
+
+// The lists of the demonstration data, patient by patient over many pages: a patient's TAJ and name never end
+// a page, a patient's totals never start one, a page that goes on with a patient starts with the TAJ and
+// name marked "(folyt.)", and "Lista vége" comes with the last sheet.
+TEST(TajListaPages, PatientsKeepTheirHeaderAndTotalsWithTheirSheets) {
+    widgettest::application();
+    testsupport::TempDir dir;
+    demo::Options o;
+    o.years = 2;
+    o.sheetsPerMonth = 60;
+    o.until = QStringLiteral("2024.10");
+    demo::writeHome(dir.path(), o);
+    sql::Database db(QDir(dir.path()).filePath(QStringLiteral("DATA")));
+    const szolgaltato::Adat provider = szolgaltato::elso(db);
+
+    std::vector<tajlista::Szuro> choices;
+    tajlista::Szuro teljes;
+    teljes.valasztas = Valasztas::Teljes;
+    teljes.intkod = provider.intkod;
+    teljes.inte = provider.inte;
+    teljes.id = o.until;
+    choices.push_back(teljes);
+    sql::Query periods(db, QStringLiteral("select distinct idoszak from lap order by idoszak"));
+    while (periods.next()) {
+        tajlista::Szuro f = teljes;
+        f.valasztas = Valasztas::Aktualis;
+        f.id = periods.value(0).toString();
+        choices.push_back(f);
+    }
+    ASSERT_GT(choices.size(), 20u);
+
+    int continued = 0;
+    for (const tajlista::Szuro& f : choices) {
+        const std::vector<tajlista::Lap> rows = tajlista::tajlis(db, f);
+        band::Report report = tajlista::report(rows, tajlista::cim(f), QStringLiteral("v 4.11"));
+        const band::Document doc = band::layout(report, liststest::kPrinted);
+        const std::string list = tajlista::cim(f).toStdString();
+        ASSERT_FALSE(doc.pages.empty()) << list;
+        QString patient; // the TAJ of the last group header so far
+        for (std::size_t p = 0; p < doc.pages.size(); ++p) {
+            // The page's bands in order: H a patient's header, C its reprint, D a sheet, F totals, S the end.
+            QString bands;
+            for (const band::Item& item : doc.pages[p].items) {
+                if (item.name == QLatin1String("taj")) {
+                    bands += u'H';
+                    if (p > 0 && bands.size() == 1 && item.text == patient)
+                        bands.back() = u'c'; // the same patient as the page before: must be a reprint
+                    patient = item.text;
+                } else if (item.name == QLatin1String("folyt")) {
+                    EXPECT_EQ(bands.back(), u'c') << list << ", page " << p + 1;
+                    bands.back() = u'C';
+                } else if (item.name == QLatin1String("idoszak")) {
+                    bands += u'D';
+                } else if (item.name == QLatin1String("oszviz")) {
+                    bands += u'F';
+                } else if (item.text == s("Lista vége")) {
+                    bands += u'S';
+                }
+            }
+            const std::string where = list + ", page " + std::to_string(p + 1) + ": " + bands.toStdString();
+            ASSERT_FALSE(bands.isEmpty()) << where;
+            EXPECT_FALSE(bands.endsWith(u'H') || bands.endsWith(u'C')) << where;
+            EXPECT_FALSE(bands.contains(u'c')) << where;
+            if (p > 0) {
+                EXPECT_FALSE(bands.startsWith(u'F') || bands.startsWith(QStringLiteral("CF"))) << where;
+                EXPECT_NE(bands.front(), u'D') << where; // a continued patient starts with the reprint
+            }
+            EXPECT_LE(bands.lastIndexOf(u'C'), 0) << where; // a reprint only at the page's top
+            if (p + 1 == doc.pages.size()) {
+                EXPECT_TRUE(bands.endsWith(QStringLiteral("DFS"))) << where;
+            }
+            continued += bands.count(u'C');
+        }
+        EXPECT_EQ(doc.texts(doc.pages.size() - 1).back(), QStringLiteral("%1/%1").arg(doc.pages.size())) << list;
+    }
+    EXPECT_GT(continued, 0); // the data do continue patients over pages
 }
 
 } // namespace

@@ -153,16 +153,40 @@ TEST_F(SheetForm, PrintedPagesShowTheLinesOfTheirPeriod) {
     const elszl::Nyomtatvany n = elszl::adatok(*db);
     band::Report report = elszl::report(n.lapok, QStringLiteral("v 4.11"));
     const QString pdf = dir.file(QStringLiteral("lapok.pdf"));
-    ASSERT_TRUE(band::writePdf(band::layout(report, kPrinted), pdf));
+    const band::Document doc = band::layout(report, kPrinted);
+    ASSERT_TRUE(band::writePdf(doc, pdf));
     const QStringList pages = pdftext::pages(pdf);
     ASSERT_EQ(pages.size(), 3);
     const auto has = [&](int p, const char* text) { return pages[p].simplified().contains(s(text)); };
+
+    // Both halves of the day grid start 1 mm right of their line: the frame's left side, the middle line.
+    const auto item = [&](const QString& name) {
+        for (const band::Item& i : doc.pages[0].items)
+            if (i.name == name)
+                return i.box;
+        ADD_FAILURE() << name.toStdString();
+        return QRectF();
+    };
+    const QRectF day1 = item(QStringLiteral("qapdat1")), day17 = item(QStringLiteral("qapdat17"));
+    int lines = 0;
+    for (const band::Item& i : doc.pages[0].items) {
+        if (i.kind == band::Item::Kind::Frame && i.box.contains(day1) && i.box.contains(day17)) {
+            EXPECT_NEAR(day1.left() - i.box.left(), 1, 1e-6);
+            ++lines;
+        }
+        if (i.kind == band::Item::Kind::Line && i.line.x1() == i.line.x2() && i.line.x1() > day1.right() &&
+            i.line.x1() < day17.left()) {
+            EXPECT_NEAR(day17.left() - i.line.x1(), 1, 1e-6);
+            ++lines;
+        }
+    }
+    EXPECT_EQ(lines, 2);
     for (int p = 0; p < 3; ++p) {
         for (const char* common : {"SZAKÁPOLÁSI EGYÉNI ELSZÁMOLÓ LAP", "Verzió: v 4.11", "Ellátást végző(k) neve",
                                    "A vizitek száma összesen:", "Dátum: 2024.04.20", "Szolgáltató cégszerű aláírása",
                                    "Ellátás típusa", "Ápoló TAJ száma"})
             EXPECT_TRUE(has(p, common)) << p << ' ' << common << '\n' << pages[p].toStdString();
-        EXPECT_TRUE(has(p, QStringLiteral("Oldal: %1").arg(p + 1).toUtf8().constData())) << p;
+        EXPECT_TRUE(has(p, QStringLiteral("Oldal: %1/3").arg(p + 1).toUtf8().constData())) << p;
     }
     EXPECT_FALSE(has(0, "finanszírozási kód:"));
     EXPECT_FALSE(has(0, "300000001"));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -198,6 +199,114 @@ TEST_F(Layout, CodeThatWalksItsOwnRowsPrintsEachBandOnce) {
     const Document doc = band::layout(r, kPrinted);
     ASSERT_EQ(doc.pages.size(), 1u);
     EXPECT_EQ(doc.texts(0), (QStringList{"12", "24"}));
+}
+
+// Groups of the given sizes, keyed "A", "B", ...: header "+A" with a hidden "(folyt.)" for its reprints, rows
+// "A0", "A1", ..., footer "-A n" where n counts the rows from the header's code on, summary "Lista vége",
+// footer with "Oldal:" and "n/m". Every band is 10 mm: 25 fit between the page header and footer.
+Report groupedReport(const std::vector<int>& sizes) {
+    std::vector<QString> keys, names;
+    for (std::size_t g = 0; g < sizes.size(); ++g)
+        for (int i = 0; i < sizes[g]; ++i) {
+            keys.push_back(QString(QChar(char16_t(u'A' + g))));
+            names.push_back(keys.back() + QString::number(i));
+        }
+    Report r = listReport(names);
+    r.pageFooter.label(QStringLiteral("oldal")).source = band::Source::PageOfPages;
+    const auto counted = std::make_shared<int>(0);
+    band::Group g;
+    g.key = [keys](std::size_t row) { return keys[row]; };
+    g.header.setHeight(10);
+    g.header.field(QStringLiteral("fej"), {0, 0, 50, 5});
+    g.header.field(QStringLiteral("folyt"), {50, 0, 30, 5}).text = QStringLiteral("(folyt.)");
+    g.header.show(QStringLiteral("folyt"), false);
+    g.header.beforePrint = [keys, counted](Band& b, const Cursor& at) {
+        b.set(QStringLiteral("fej"), QStringLiteral("+") + keys[at.row]);
+        *counted = 0;
+    };
+    g.repeatHeader = true;
+    g.continuedLabel = QStringLiteral("folyt");
+    g.footer.setHeight(10);
+    g.footer.field(QStringLiteral("lab"), {0, 0, 50, 5});
+    g.footer.beforePrint = [keys, counted](Band& b, const Cursor& at) {
+        b.set(QStringLiteral("lab"), QStringLiteral("-%1 %2").arg(keys[at.row]).arg(*counted));
+    };
+    r.groups.push_back(std::move(g));
+    auto fill = r.detail.beforePrint;
+    r.detail.beforePrint = [fill, counted](Band& b, const Cursor& at) {
+        fill(b, at);
+        ++*counted;
+    };
+    r.summary.setHeight(10);
+    r.summary.caption({0, 0, 50, 5}, QStringLiteral("Lista vége"));
+    return r;
+}
+
+QStringList rowsOf(const char* key, int from, int to) {
+    QStringList out;
+    for (int i = from; i <= to; ++i)
+        out << QString::fromLatin1(key) + QString::number(i);
+    return out;
+}
+
+// A header stays with its group's first row, a footer and the summary with the last row, and a page that
+// continues a group starts with its header again, marked "(folyt.)"; the header's code runs once a group.
+TEST_F(Layout, GroupsKeepTheirHeaderAndFooterWithTheirRowsAndReprintTheHeader) {
+    const QString folyt = QStringLiteral("(folyt.)");
+    const struct {
+        const char* what;
+        std::vector<int> sizes;
+        std::vector<QStringList> bodies; // each page's texts between the page header and the page footer
+    } cases[] = {
+        {"a group ending at the page foot takes its last row along",
+         {24, 2},
+         {QStringList{"+A"} + rowsOf("A", 0, 22),
+          QStringList{"+A", folyt, "A23", "-A 24", "+B"} + rowsOf("B", 0, 1) + QStringList{"-B 2", "Lista vége"}}},
+        {"a header at the page foot moves on with its first row",
+         {22, 3},
+         {QStringList{"+A"} + rowsOf("A", 0, 21) + QStringList{"-A 22"},
+          QStringList{"+B"} + rowsOf("B", 0, 2) + QStringList{"-B 3", "Lista vége"}}},
+        {"a group over three pages",
+         {60},
+         {QStringList{"+A"} + rowsOf("A", 0, 23), QStringList{"+A", folyt} + rowsOf("A", 24, 47),
+          QStringList{"+A", folyt} + rowsOf("A", 48, 59) + QStringList{"-A 60", "Lista vége"}}},
+        {"a summary that does not fit takes the last row and its footer along",
+         {23},
+         {QStringList{"+A"} + rowsOf("A", 0, 21), QStringList{"+A", folyt, "A22", "-A 23", "Lista vége"}}},
+    };
+    for (const auto& c : cases) {
+        Report r = groupedReport(c.sizes);
+        const Document doc = band::layout(r, kPrinted);
+        ASSERT_EQ(doc.pages.size(), c.bodies.size()) << c.what;
+        const QString count = QString::number(doc.pages.size());
+        for (std::size_t p = 0; p < doc.pages.size(); ++p) {
+            const QStringList expected =
+                QStringList{"Fejléc"} + c.bodies[p] +
+                QStringList{"2024.06.15 14:03:07", "Oldal:", QStringLiteral("%1/%2").arg(p + 1).arg(count)};
+            EXPECT_EQ(doc.texts(p), expected) << c.what << ", page " << p + 1;
+        }
+    }
+}
+
+// The reprinted header is placed below the page header, and the row after it below the reprint.
+TEST_F(Layout, ReprintedHeaderTakesItsPlaceAtThePageTop) {
+    Report r = groupedReport({60});
+    const Document doc = band::layout(r, kPrinted);
+    ASSERT_EQ(doc.pages.size(), 3u);
+    EXPECT_EQ(named(doc, 1, QStringLiteral("fej")).box.top(), 20);
+    EXPECT_EQ(named(doc, 1, QStringLiteral("folyt")).box.top(), 20);
+    EXPECT_EQ(named(doc, 1, QStringLiteral("nev")).box.top(), 30);
+}
+
+// A list without groups: the summary is not printed alone on a page, the last row comes with it.
+TEST_F(Layout, SummaryTakesTheLastRowAlong) {
+    Report r = listReport(numbered(25)); // 25 rows fill the page to the foot
+    r.summary.setHeight(10);
+    r.summary.caption({0, 0, 50, 5}, QStringLiteral("Lista vége"));
+    const Document doc = band::layout(r, kPrinted);
+    ASSERT_EQ(doc.pages.size(), 2u);
+    EXPECT_EQ(doc.texts(0)[24], QStringLiteral("sor 23"));
+    EXPECT_EQ(doc.texts(1).mid(1, 2), (QStringList{"sor 24", "Lista vége"}));
 }
 
 TEST_F(Layout, PrintTimeIsTheProgramsDate) {

@@ -100,10 +100,10 @@ TEST_F(MasterLists, PrintedListsCarryTitleVersionRowsAndPages) {
     const QString first = pages[0].simplified();
     for (const char* expected :
          {"Vozerur uvazivarar uzerirozuvirovavido", "Verzió: 4.11", "Ápolók listája", "Ápoló TAJ száma neve",
-          "011111110 Kiss Anna", "123456788 Őszi Győző", "2024.06.15 09:30:00", "Oldal: 1"})
+          "011111110 Kiss Anna", "123456788 Őszi Győző", "2024.06.15 09:30:00", "Oldal: 1/3"})
         EXPECT_TRUE(first.contains(s(expected))) << expected << "\n" << first.toStdString();
     EXPECT_TRUE(pages[2].simplified().contains(QStringLiteral("900000099 Ápoló 99")));
-    EXPECT_TRUE(pages[2].simplified().contains(QStringLiteral("Oldal: 3")));
+    EXPECT_TRUE(pages[2].simplified().contains(QStringLiteral("Oldal: 3/3")));
 
     // Names and addresses of full field width print whole.
     add("beteg", {{"TAJ", "333333332"},

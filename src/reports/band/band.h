@@ -32,7 +32,8 @@ enum class Align { Left, Center, Right };
 enum class Overflow { Shrink, Wrap };
 
 // Where a label's text comes from: its own text, or what the layout knows when it places the band.
-enum class Source { Text, PageNumber, PrintDateTime, PrintDate, PrintTime };
+// PageOfPages prints "n/m", the page's number and the document's page count, so a missing page shows.
+enum class Source { Text, PageNumber, PageOfPages, PrintDateTime, PrintDate, PrintTime };
 
 inline constexpr quint32 kNoBackground = 0;
 inline constexpr quint32 kSilver = 0xFFC0C0C0;
@@ -63,7 +64,9 @@ struct Frame {
 struct Cursor {
     bool hasRow = false; // false for bands of an empty report printed all the same
     std::size_t row = 0; // the current row (the last one for footers and the summary)
-    int page = 1;        // 1-based page the layout is on; a band that does not fit moves on to the next
+    // 1-based page the layout is on when the code runs; the band may still move on to the next page (when
+    // it does not fit, or with a band that is kept together with it).
+    int page = 1;
 };
 
 class Band;
