@@ -17,8 +17,16 @@
 
 namespace {
 
+// On a memory file system where there is one: the recovery flushes every file it writes back, and on a
+// disk those flushes alone would hold the fuzzer to a few inputs a second.
+QString scratchTemplate() {
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    const QString root = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+    return root + QStringLiteral("/velmora-fuzz-XXXXXX");
+}
+
 struct Fixture {
-    QTemporaryDir scratch;
+    QTemporaryDir scratch{scratchTemplate()};
     QString directory;
     QString table;
     QString index;
