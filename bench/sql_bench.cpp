@@ -336,6 +336,12 @@ void registerBenchmarks() {
         b->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
         benchsetup::keepFastest(b);
     };
+    // An update waits for the disk a few times, and on a busy machine each wait may lose the core for a
+    // while: its repetitions are single runs, as the program makes them, and the fastest of many is read.
+    const auto setupUpdate = [](benchmark::internal::Benchmark* b) {
+        b->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(1)->Repetitions(40)->ReportAggregatesOnly(true);
+        benchsetup::keepFastest(b);
+    };
     for (const int years : sizes()) {
         for (const Statement& s : kStatements) {
             Dataset* d = datasets().at(years).get();
@@ -343,10 +349,10 @@ void registerBenchmarks() {
             const int column = s.sumColumn;
             const std::pair<const char*, sqlite3*> natives[] = {{kFile, d->durable}, {kMemory, d->native}};
             if (s.updated) {
-                setup(benchmark::RegisterBenchmark(benchName(s, kOurs, years).c_str(),
-                                                   [d, sql](benchmark::State& st) { updateOurs(*d, sql, st); }));
+                setupUpdate(benchmark::RegisterBenchmark(benchName(s, kOurs, years).c_str(),
+                                                         [d, sql](benchmark::State& st) { updateOurs(*d, sql, st); }));
                 for (const auto& [side, db] : natives) {
-                    setup(benchmark::RegisterBenchmark(
+                    setupUpdate(benchmark::RegisterBenchmark(
                         benchName(s, side, years).c_str(),
                         [d, db = db, sql](benchmark::State& st) { updateNative(*d, db, sql, st); }));
                 }
