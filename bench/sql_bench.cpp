@@ -1,10 +1,14 @@
 // Local SQL over the dBase tables on 5 and 20 years of a busy provider (about 250 sheets and 3,300 visit rows
 // a month): the month's figures (a join with grouping, a grouped count) and the update of a month's
 // dispatch marks, each for one period and each beside the same statement on native SQLite tables holding
-// the same rows with indexes on the sheet key, measured in the same run. The figures that matter are the
-// ratios: ours / native (target: within 3x) and 20 years / 5 years (target: flat, close to 1; 1.5 at most).
-// The native tables live in memory, while ours writes every changed row through to its file, as the program
-// needs: that write is part of what an update costs here.
+// the same rows with indexes on the sheet key, measured in the same run. There are two native references:
+// a database file on the same disk as our tables with the same promise as ours (a rollback journal,
+// synchronous=FULL: a commit is on the disk when the statement returns, and a crash leaves the old rows or
+// the new), and the same tables in memory, which nothing writes to a disk. The figures that matter are the
+// ratios: a select against the memory reference (target: within 3x), an update against the durable file
+// (targets: within 1.5x in wall time and within 3x in CPU time, since both wait for the same kind of disk
+// flushes), and 20 years / 5 years (target: flat, close to 1; 1.5 at most). The update's ratio to the
+// memory reference is shown beside, for what the promise costs.
 //
 // VELMORA_BENCH_SHEETS sets the sheets of a month (default 250) and VELMORA_BENCH_YEARS the two sizes
 // ("5,20"); small values suit callgrind.
@@ -67,7 +71,8 @@ struct Dataset {
     int years = 0;
     QTemporaryDir home;
     std::unique_ptr<sql::Database> ours;
-    sqlite3* native = nullptr;
+    sqlite3* native = nullptr;  // in memory
+    sqlite3* durable = nullptr; // a file beside our tables, journaled and flushed like them
     demo::Summary summary;
     double generateSeconds = 0;
     double loadSeconds = 0;
@@ -75,6 +80,7 @@ struct Dataset {
     ~Dataset() {
         ours.reset();
         sqlite3_close(native);
+        sqlite3_close(durable);
     }
 };
 
@@ -90,10 +96,10 @@ std::string nativeColumns(const catalogue::TableDef& def) {
     return out;
 }
 
-// Copies a table row by row, the values exactly as our module shows them to SQL.
-void copyToNative(Dataset& d, const char* table) {
+// Copies a table row by row into `native`, the values exactly as our module shows them to SQL.
+void copyToNative(Dataset& d, sqlite3* native, const char* table) {
     const catalogue::TableDef& def = catalogue::get(QString::fromLatin1(table));
-    exec(d.native, "create table " + std::string(table) + " (" + nativeColumns(def) + ")");
+    exec(native, "create table " + std::string(table) + " (" + nativeColumns(def) + ")");
     sql::Query(*d.ours, QStringLiteral("select count(*) from %1").arg(QString::fromLatin1(table))).next();
     sqlite3_stmt* from = nullptr;
     sqlite3_stmt* to = nullptr;
@@ -103,15 +109,15 @@ void copyToNative(Dataset& d, const char* table) {
     for (size_t i = 0; i < def.fields.size(); ++i)
         insert += i ? ",?" : "?";
     insert += ")";
-    check(d.native, sqlite3_prepare_v2(d.native, insert.c_str(), -1, &to, nullptr), "insert");
-    exec(d.native, "begin");
+    check(native, sqlite3_prepare_v2(native, insert.c_str(), -1, &to, nullptr), "insert");
+    exec(native, "begin");
     while (sqlite3_step(from) == SQLITE_ROW) {
         for (int i = 0; i < int(def.fields.size()); ++i)
             sqlite3_bind_value(to, i + 1, sqlite3_column_value(from, i));
-        check(d.native, sqlite3_step(to), "insert");
+        check(native, sqlite3_step(to), "insert");
         sqlite3_reset(to);
     }
-    exec(d.native, "commit");
+    exec(native, "commit");
     sqlite3_finalize(from);
     sqlite3_finalize(to);
 }
@@ -139,11 +145,18 @@ Dataset& prepare(int years) {
     d->ours = std::make_unique<sql::Database>(d->home.path() + QStringLiteral("/DATA"));
     start = std::chrono::steady_clock::now();
     check(d->native, sqlite3_open(":memory:", &d->native), "open");
-    copyToNative(*d, "lap");
-    copyToNative(*d, "lapb");
-    exec(d->native, "create index lap_key on lap(idoszak, sorsz, resz)");
-    exec(d->native, "create index lapb_key on lapb(idoszak, sorsz, resz)");
-    exec(d->native, "analyze");
+    // The durable reference lies in the home, on the same disk as our Data directory.
+    const QByteArray file = (d->home.path() + QStringLiteral("/native.sqlite")).toUtf8();
+    check(d->durable, sqlite3_open(file.constData(), &d->durable), "open");
+    exec(d->durable, "pragma journal_mode=delete");
+    exec(d->durable, "pragma synchronous=full");
+    for (sqlite3* native : {d->native, d->durable}) {
+        copyToNative(*d, native, "lap");
+        copyToNative(*d, native, "lapb");
+        exec(native, "create index lap_key on lap(idoszak, sorsz, resz)");
+        exec(native, "create index lapb_key on lapb(idoszak, sorsz, resz)");
+        exec(native, "analyze");
+    }
     d->loadSeconds = seconds(start);
     Dataset& ref = *d;
     datasets()[years] = std::move(d);
@@ -167,9 +180,9 @@ std::vector<std::string> oursRows(Dataset& d, const char* statement) {
     return out;
 }
 
-std::vector<std::string> nativeRows(Dataset& d, const char* statement) {
+std::vector<std::string> nativeRows(sqlite3* native, const char* statement) {
     sqlite3_stmt* s = nullptr;
-    check(d.native, sqlite3_prepare_v2(d.native, statement, -1, &s, nullptr), statement);
+    check(native, sqlite3_prepare_v2(native, statement, -1, &s, nullptr), statement);
     const QByteArray period = kPeriod.toUtf8();
     sqlite3_bind_text(s, 1, period.constData(), int(period.size()), SQLITE_TRANSIENT);
     std::vector<std::string> out;
@@ -186,9 +199,9 @@ std::vector<std::string> nativeRows(Dataset& d, const char* statement) {
     return out;
 }
 
-// Runs an update once on both sides with a mark and back, and tells whether both changed the same rows and
-// our tables hold the mark afterwards.
-bool updatesAgree(Dataset& d, const char* statement, const char* table) {
+// Runs an update once on our side and on a native one with a mark and back, and tells whether both changed
+// the same rows and our tables hold the mark afterwards.
+bool updatesAgree(Dataset& d, sqlite3* native, const char* statement, const char* table) {
     const QString mark = QStringLiteral("YY");
     const QString count = QStringLiteral("select count(*) from %1 where idoszak=?1 and elkuldve=?2").arg(table);
     sql::Query ours(*d.ours, QString::fromLatin1(statement));
@@ -202,14 +215,14 @@ bool updatesAgree(Dataset& d, const char* statement, const char* table) {
     back.bind(1, kPeriod).bind(2, kPeriod);
     back.exec();
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(d.native, statement, -1, &s, nullptr);
+    sqlite3_prepare_v2(native, statement, -1, &s, nullptr);
     sqlite3_bind_text(s, 1, "YY", -1, SQLITE_STATIC);
     const QByteArray period = kPeriod.toUtf8();
     sqlite3_bind_text(s, 2, period.constData(), int(period.size()), SQLITE_STATIC);
     sqlite3_step(s);
     sqlite3_finalize(s);
-    const int nativeChanged = sqlite3_changes(d.native);
-    sqlite3_prepare_v2(d.native, statement, -1, &s, nullptr);
+    const int nativeChanged = sqlite3_changes(native);
+    sqlite3_prepare_v2(native, statement, -1, &s, nullptr);
     sqlite3_bind_text(s, 1, period.constData(), int(period.size()), SQLITE_STATIC);
     sqlite3_bind_text(s, 2, period.constData(), int(period.size()), SQLITE_STATIC);
     sqlite3_step(s);
@@ -244,11 +257,11 @@ void runOurs(Dataset& d, const char* statement, benchmark::State& state) {
     }
 }
 
-void runNative(Dataset& d, const char* statement, int column, benchmark::State& state) {
+void runNative(sqlite3* native, const char* statement, int column, benchmark::State& state) {
     const QByteArray period = kPeriod.toUtf8();
     for (auto _ : state) {
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(d.native, statement, -1, &s, nullptr);
+        sqlite3_prepare_v2(native, statement, -1, &s, nullptr);
         sqlite3_bind_text(s, 1, period.constData(), int(period.size()), SQLITE_STATIC);
         long long sum = 0;
         while (sqlite3_step(s) == SQLITE_ROW)
@@ -274,20 +287,20 @@ void updateOurs(Dataset& d, const char* statement, benchmark::State& state) {
     state.counters["rows"] = changed;
 }
 
-void updateNative(Dataset& d, const char* statement, benchmark::State& state) {
-    int& turn = d.turns[std::string("native ") + statement];
+void updateNative(Dataset& d, sqlite3* native, const char* statement, benchmark::State& state) {
+    int& turn = d.turns[std::string(native == d.durable ? "file " : "memory ") + statement];
     int changed = 0;
     const QByteArray period = kPeriod.toUtf8();
     const QByteArray marks[2] = {kMarks[0].toUtf8(), kMarks[1].toUtf8()};
     for (auto _ : state) {
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(d.native, statement, -1, &s, nullptr);
+        sqlite3_prepare_v2(native, statement, -1, &s, nullptr);
         const QByteArray& mark = marks[turn ^= 1];
         sqlite3_bind_text(s, 1, mark.constData(), int(mark.size()), SQLITE_STATIC);
         sqlite3_bind_text(s, 2, period.constData(), int(period.size()), SQLITE_STATIC);
         sqlite3_step(s);
         sqlite3_finalize(s);
-        changed = sqlite3_changes(d.native);
+        changed = sqlite3_changes(native);
     }
     state.counters["rows"] = changed;
 }
@@ -312,10 +325,21 @@ std::string benchName(const Statement& s, const char* side, int years) {
     return std::string(s.name) + "/" + side + "/" + std::to_string(years) + "y";
 }
 
+// The sides of each statement: ours, SQLite on a file with our promise, SQLite in memory.
+const char* const kOurs = "ours";
+const char* const kFile = "file";
+const char* const kMemory = "memory";
+
 void registerBenchmarks() {
     // Interleaved repetitions; contention on a shared machine only adds time, so the ratios use the fastest.
     const auto setup = [](benchmark::internal::Benchmark* b) {
         b->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
+        benchsetup::keepFastest(b);
+    };
+    // An update waits for the disk a few times, and on a busy machine each wait may lose the core for a
+    // while: its repetitions are single runs, as the program makes them, and the fastest of many is read.
+    const auto setupUpdate = [](benchmark::internal::Benchmark* b) {
+        b->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(1)->Repetitions(40)->ReportAggregatesOnly(true);
         benchsetup::keepFastest(b);
     };
     for (const int years : sizes()) {
@@ -323,50 +347,78 @@ void registerBenchmarks() {
             Dataset* d = datasets().at(years).get();
             const char* sql = s.sql;
             const int column = s.sumColumn;
+            const std::pair<const char*, sqlite3*> natives[] = {{kFile, d->durable}, {kMemory, d->native}};
             if (s.updated) {
-                setup(benchmark::RegisterBenchmark(benchName(s, "ours", years).c_str(),
-                                                   [d, sql](benchmark::State& st) { updateOurs(*d, sql, st); }));
-                setup(benchmark::RegisterBenchmark(benchName(s, "native", years).c_str(),
-                                                   [d, sql](benchmark::State& st) { updateNative(*d, sql, st); }));
+                setupUpdate(benchmark::RegisterBenchmark(benchName(s, kOurs, years).c_str(),
+                                                         [d, sql](benchmark::State& st) { updateOurs(*d, sql, st); }));
+                for (const auto& [side, db] : natives) {
+                    setupUpdate(benchmark::RegisterBenchmark(
+                        benchName(s, side, years).c_str(),
+                        [d, db = db, sql](benchmark::State& st) { updateNative(*d, db, sql, st); }));
+                }
             } else {
-                setup(benchmark::RegisterBenchmark(benchName(s, "ours", years).c_str(),
+                setup(benchmark::RegisterBenchmark(benchName(s, kOurs, years).c_str(),
                                                    [d, sql](benchmark::State& st) { runOurs(*d, sql, st); }));
-                setup(benchmark::RegisterBenchmark(
-                    benchName(s, "native", years).c_str(),
-                    [d, sql, column](benchmark::State& st) { runNative(*d, sql, column, st); }));
+                for (const auto& [side, db] : natives) {
+                    setup(benchmark::RegisterBenchmark(
+                        benchName(s, side, years).c_str(),
+                        [db = db, sql, column](benchmark::State& st) { runNative(db, sql, column, st); }));
+                }
             }
         }
     }
 }
 
-void printSummary(const SummaryReporter& r) {
+// A select is held to the memory reference (reading needs no disk flush); an update to the file reference
+// with our promise, in wall time (1.5x) and in CPU time (3x).
+void printSummary(const CpuReporter& r) {
     const std::vector<int> ys = sizes();
-    std::printf("\nSummary for period %s (fastest of the repetitions, microseconds)\n", kPeriod.toUtf8().constData());
-    std::printf("  %-30s %6s %10s %10s %8s %s\n", "statement", "years", "ours", "native", "ratio",
-                "(target: ours/native <= 3)");
+    std::printf("\nSummary for period %s (fastest of the repetitions, microseconds; for an update its CPU time on "
+                "the line below)\n",
+                kPeriod.toUtf8().constData());
+    std::printf("  %-30s %5s %10s %11s %11s %9s %9s  %s\n", "statement", "years", "ours", "SQLite file", "SQLite mem",
+                "ours/file", "ours/mem", "target");
     bool allMet = true;
+    const auto verdict = [&allMet](double ratio, double limit) {
+        allMet &= ratio <= limit;
+        return ratio <= limit ? "met" : "MISSED";
+    };
     for (const Statement& s : kStatements) {
         std::map<int, double> oursByYears;
+        std::map<int, double> fileByYears;
         for (const int y : ys) {
-            const auto a = r.times(benchName(s, "ours", y));
-            const auto b = r.times(benchName(s, "native", y));
-            if (!a || !b) {
-                std::printf("  %-30s %6d   n/a (not measured in this run)\n", s.label, y);
+            const auto ours = r.times(benchName(s, kOurs, y));
+            const auto file = r.times(benchName(s, kFile, y));
+            const auto memory = r.times(benchName(s, kMemory, y));
+            if (!ours || !file || !memory) {
+                std::printf("  %-30s %5d   n/a (not measured in this run)\n", s.label, y);
                 continue;
             }
-            const double ratio = a->min / b->min;
-            allMet &= ratio <= 3.0;
-            oursByYears[y] = a->min;
-            std::printf("  %-30s %6d %10.1f %10.1f %8.2f %s\n", s.label, y, a->min * 1e6, b->min * 1e6, ratio,
-                        ratio <= 3.0 ? "met" : "MISSED");
+            oursByYears[y] = ours->min;
+            fileByYears[y] = file->min;
+            const double toFile = ours->min / file->min;
+            const double toMemory = ours->min / memory->min;
+            if (!s.updated) {
+                std::printf("  %-30s %5d %10.1f %11.1f %11.1f %9.2f %9.2f  ours/mem <= 3: %s\n", s.label, y,
+                            ours->min * 1e6, file->min * 1e6, memory->min * 1e6, toFile, toMemory,
+                            verdict(toMemory, 3.0));
+                continue;
+            }
+            std::printf("  %-30s %5d %10.1f %11.1f %11.1f %9.2f %9.2f  ours/file <= 1.5: %s\n", s.label, y,
+                        ours->min * 1e6, file->min * 1e6, memory->min * 1e6, toFile, toMemory, verdict(toFile, 1.5));
+            const double cpuOurs = r.cpu(benchName(s, kOurs, y));
+            const double cpuFile = r.cpu(benchName(s, kFile, y));
+            const double cpuMemory = r.cpu(benchName(s, kMemory, y));
+            if (cpuOurs > 0 && cpuFile > 0 && cpuMemory > 0) {
+                std::printf("  %-30s %5s %10.1f %11.1f %11.1f %9.2f %9.2f  CPU ours/file <= 3: %s\n", "  CPU", "",
+                            cpuOurs * 1e6, cpuFile * 1e6, cpuMemory * 1e6, cpuOurs / cpuFile, cpuOurs / cpuMemory,
+                            verdict(cpuOurs / cpuFile, 3.0));
+            }
         }
         if (oursByYears.size() == 2) {
             const double growth = oursByYears[ys[1]] / oursByYears[ys[0]];
-            const auto na = r.times(benchName(s, "native", ys[0]));
-            const auto nb = r.times(benchName(s, "native", ys[1]));
-            allMet &= growth <= 1.5;
-            std::printf("  %-30s %d/%d years: ours %.2f, native %.2f (target: ours <= 1.5): %s\n", "", ys[1], ys[0],
-                        growth, nb->min / na->min, growth <= 1.5 ? "met" : "MISSED");
+            std::printf("  %-30s %d/%d years: ours %.2f, SQLite file %.2f (target: ours <= 1.5): %s\n", "", ys[1],
+                        ys[0], growth, fileByYears[ys[1]] / fileByYears[ys[0]], verdict(growth, 1.5));
         }
     }
     std::printf("%s\n", allMet ? "all targets met" : "some targets MISSED");
@@ -387,8 +439,8 @@ int main(int argc, char** argv) {
     try {
         for (const int years : sizes()) {
             Dataset& d = prepare(years);
-            std::printf("%d years (%s-%s): %d sheets, %d visit rows; generated in %.1f s, native copy with "
-                        "indexes in %.1f s\n",
+            std::printf("%d years (%s-%s): %d sheets, %d visit rows; generated in %.1f s, native copies (file and "
+                        "memory) with indexes in %.1f s\n",
                         years, d.summary.firstPeriod.toUtf8().constData(), d.summary.lastPeriod.toUtf8().constData(),
                         d.summary.sheets, d.summary.visits, d.generateSeconds, d.loadSeconds);
             for (const Statement& s : kStatements) {
@@ -396,8 +448,11 @@ int main(int argc, char** argv) {
                     std::printf("  %s\n    ours:\n%s    native:\n%s", s.name, plan(d.ours->handle(), s.sql).c_str(),
                                 plan(d.native, s.sql).c_str());
                 }
-                const bool agree =
-                    s.updated ? updatesAgree(d, s.sql, s.updated) : oursRows(d, s.sql) == nativeRows(d, s.sql);
+                bool agree = true;
+                for (sqlite3* native : {d.durable, d.native}) {
+                    agree &= s.updated ? updatesAgree(d, native, s.sql, s.updated)
+                                       : oursRows(d, s.sql) == nativeRows(native, s.sql);
+                }
                 if (!agree) {
                     std::fprintf(stderr, "our module and native SQLite disagree on: %s\n", s.sql);
                     return 1;
@@ -410,7 +465,7 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     registerBenchmarks();
-    SummaryReporter reporter;
+    CpuReporter reporter("min");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printSummary(reporter);
     benchmark::Shutdown();

@@ -24,14 +24,6 @@ void writeBytes(const QString& path, const uint8_t* data, size_t size) {
         f.write(reinterpret_cast<const char*>(data), qint64(size));
 }
 
-void walkAll(dbf::Table& t) {
-    for (const auto& tag : t.tags()) {
-        t.setActiveTag(tag.name);
-        for (t.first(); !t.eof(); t.next()) {
-        }
-    }
-}
-
 void table(const uint8_t* data, size_t size) {
     const QString path = scratch(".dbf");
     writeBytes(path, data, size);
@@ -65,7 +57,7 @@ void index(const uint8_t* data, size_t size) {
     (void)reader.stamp();
     for (size_t i = 0; i < reader.tags().size(); ++i) {
         try {
-            (void)reader.recordOrder(i);
+            (void)reader.shape(i).order();
             (void)reader.entries(i);
         } catch (const dbf::Error&) {
         }
@@ -87,7 +79,7 @@ void tableWithIndex(const uint8_t* data, size_t size) {
     }();
     writeBytes(dbf::siblingWithSuffix(path, QStringLiteral(".mdx")), data, size);
     auto t = dbf::Table::open(path);
-    walkAll(*t);
+    fuzzfixture::walkAll(*t);
 }
 
 } // namespace

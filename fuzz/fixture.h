@@ -27,4 +27,20 @@ inline std::unique_ptr<dbf::Table> createTable(const QString& path) {
     return t;
 }
 
+// The file name the journal target gives that table, so that the seeds' journal records name it.
+inline const char* const kJournalTable = "FUZZ.dbf";
+
+// Moves through the rows in the order of every tag, reading each value, as the windows would.
+inline void walkAll(dbf::Table& t) {
+    const int fields = t.schema().count();
+    for (const auto& tag : t.tags()) {
+        t.setActiveTag(tag.name);
+        for (t.first(); !t.eof(); t.next()) {
+            const dbf::RecordView r = t.current();
+            for (int i = 0; i < fields; ++i)
+                (void)r.value(i);
+        }
+    }
+}
+
 } // namespace fuzzfixture

@@ -17,6 +17,7 @@ packages=(
     fonts-liberation2 fontconfig
     fonts-noto-mono fonts-urw-base35 poppler-data
     desktop-file-utils appstream x11-utils
+    librsvg2-bin lintian
 )
 
 missing=()

@@ -24,20 +24,33 @@ namespace {
 
 constexpr uint32_t kMagic = 0x314A4C56; // "VLJ1"
 
+// CRC-32 (the zlib polynomial) eight bytes a step: every row a transaction changes passes through it.
 uint32_t crc32(std::string_view data) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
+    static const std::array<std::array<uint32_t, 256>, 8> table = [] {
+        std::array<std::array<uint32_t, 256>, 8> t{};
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
+            t[0][i] = c;
+        }
+        for (size_t k = 1; k < 8; ++k) {
+            for (uint32_t i = 0; i < 256; ++i)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
         }
         return t;
     }();
+    const auto byte = [&](size_t i) { return uint32_t(uint8_t(data[i])); };
     uint32_t c = 0xFFFFFFFFu;
-    for (const char ch : data)
-        c = table[(c ^ uint8_t(ch)) & 0xFF] ^ (c >> 8);
+    size_t i = 0;
+    for (; i + 8 <= data.size(); i += 8) {
+        const uint32_t one = c ^ (byte(i) | byte(i + 1) << 8 | byte(i + 2) << 16 | byte(i + 3) << 24);
+        const uint32_t two = byte(i + 4) | byte(i + 5) << 8 | byte(i + 6) << 16 | byte(i + 7) << 24;
+        c = table[7][one & 0xFF] ^ table[6][(one >> 8) & 0xFF] ^ table[5][(one >> 16) & 0xFF] ^ table[4][one >> 24] ^
+            table[3][two & 0xFF] ^ table[2][(two >> 8) & 0xFF] ^ table[1][(two >> 16) & 0xFF] ^ table[0][two >> 24];
+    }
+    for (; i < data.size(); ++i)
+        c = table[0][(c ^ byte(i)) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
@@ -58,19 +71,31 @@ uint64_t getInt(std::string_view& in, int bytes, bool& ok) {
     return v;
 }
 
+// A transaction names the same table in record after record: its name is encoded once.
+const QByteArray& utf8Name(const QString& table) {
+    thread_local QString lastName;
+    thread_local QByteArray lastUtf8;
+    if (table != lastName || lastUtf8.isEmpty()) {
+        lastName = table;
+        lastUtf8 = table.toUtf8();
+    }
+    return lastUtf8;
+}
+
+// Encoded straight into `out`: magic, payload length, payload (kind, name, number, bytes), checksum.
 void appendRecord(std::string& out, char kind, const QString& table, uint64_t number, std::string_view bytes) {
-    std::string payload;
-    payload.push_back(kind);
-    const QByteArray name = table.toUtf8();
-    putInt(payload, uint64_t(name.size()), 2);
-    payload.append(name.constData(), size_t(name.size()));
-    putInt(payload, number, 8);
-    putInt(payload, bytes.size(), 4);
-    payload.append(bytes);
+    const QByteArray& name = utf8Name(table);
+    const size_t payloadSize = 1 + 2 + size_t(name.size()) + 8 + 4 + bytes.size();
     putInt(out, kMagic, 4);
-    putInt(out, payload.size(), 4);
-    out.append(payload);
-    putInt(out, crc32(payload), 4);
+    putInt(out, payloadSize, 4);
+    const size_t payloadAt = out.size();
+    out.push_back(kind);
+    putInt(out, uint64_t(name.size()), 2);
+    out.append(name.constData(), size_t(name.size()));
+    putInt(out, number, 8);
+    putInt(out, bytes.size(), 4);
+    out.append(bytes);
+    putInt(out, crc32(std::string_view(out).substr(payloadAt, payloadSize)), 4);
 }
 
 } // namespace

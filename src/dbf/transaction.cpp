@@ -107,11 +107,18 @@ void Transaction::touchRow(Table& table, uint32_t recno) {
     touchTable(s);
     const size_t len = s.header.recordLength;
     // Rows added by this transaction lie past the old length and go with it.
-    if (size_t(recno) * len > s.rowBytes || s.rows.count(recno))
+    if (size_t(recno) * len > s.rowBytes)
         return;
-    std::string before(table.m_rows.data() + size_t(recno - 1) * len, len);
-    journal::appendRange(m_pending, s.name, uint64_t(s.header.headerLength + size_t(recno - 1) * len), before);
-    s.rows.emplace(recno, std::move(before));
+    const auto [it, first] = s.rows.try_emplace(recno);
+    if (!first)
+        return;
+    try {
+        it->second.assign(table.m_rows.data() + size_t(recno - 1) * len, len);
+        journal::appendRange(m_pending, s.name, uint64_t(s.header.headerLength + size_t(recno - 1) * len), it->second);
+    } catch (...) {
+        s.rows.erase(it); // not journaled: the next touch of the row tries again
+        throw;
+    }
 }
 
 void Transaction::beforeFileWrite(Table& table) {
@@ -150,17 +157,21 @@ void Transaction::journalIndexBlocks(Saved& s, const std::vector<mdx::BlockWrite
 void Transaction::flushJournal() {
     if (m_pending.empty())
         return;
-    if (m_journalFd < 0) {
+    const bool created = m_journalFd < 0;
+    if (created) {
         m_journalFd =
             ::open(QFile::encodeName(m_journalPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (m_journalFd < 0)
             throw Error(QStringLiteral("A(z) %1 napló nem hozható létre: %2")
                             .arg(m_journalPath, QString::fromLocal8Bit(std::strerror(errno))));
         m_journalCreated = true;
-        durable::syncDirectory(m_directory);
     }
     durable::writeAt(m_journalFd, m_pending.data(), m_pending.size(), m_journalSize, m_journalPath);
     durable::sync(m_journalFd, m_journalPath);
+    // The new journal's name is flushed after its bytes, before any table byte is written: the file system
+    // then commits the file and its name in one flush of its log, where flushing the name first took two.
+    if (created)
+        durable::syncDirectory(m_directory);
     m_journalSize += off_t(m_pending.size());
     m_pending.clear();
 }

@@ -156,4 +156,39 @@ TEST(Recovery, PutsBackATableCutShorterOnlyWhenTheJournalHoldsEveryByteCutOff) {
     }
 }
 
+// A journal left by a crash is read by the next start, perhaps of a newer program: the record layout and
+// its checksum (CRC-32 as zlib computes it) stay as they are. The checksum here is zlib.crc32 of the
+// payload; 771 bytes run through both the eight-byte steps and the tail.
+TEST(JournalRecords, KeepTheirLayoutAndChecksum) {
+    std::string bytes;
+    for (int i = 0; i < 3; ++i) {
+        for (int b = 0; b < 256; ++b)
+            bytes.push_back(char(b));
+    }
+    bytes += "xyz";
+    std::string out;
+    dbf::journal::appendRange(out, QStringLiteral("Lap.dbf"), 1234, bytes);
+    ASSERT_EQ(out.size(), 805u);
+    const auto le32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= uint32_t(uint8_t(out[at + size_t(i)])) << (8 * i);
+        return v;
+    };
+    EXPECT_EQ(le32(0), 0x314A4C56u);
+    EXPECT_EQ(le32(4), 793u);
+    EXPECT_EQ(le32(801), 0x6cdce311u);
+    const auto entries = dbf::journal::decode(out);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].table, QStringLiteral("Lap.dbf"));
+    EXPECT_EQ(entries[0].offset, 1234u);
+    EXPECT_EQ(entries[0].bytes, bytes);
+    // One changed byte anywhere in the payload and the record is torn.
+    for (const size_t at : {size_t(8), size_t(400), size_t(800)}) {
+        std::string damaged = out;
+        damaged[at] = char(damaged[at] ^ 0x10);
+        EXPECT_TRUE(dbf::journal::decode(damaged).empty()) << at;
+    }
+}
+
 } // namespace
