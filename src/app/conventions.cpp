@@ -9,14 +9,23 @@
 #include <QDialog>
 #include <QDir>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMainWindow>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QSvgRenderer>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+
+// The resource lives in a static library: its initialiser is linked only when something calls it.
+static void initResources() {
+    Q_INIT_RESOURCE(velmora);
+}
 
 namespace conventions {
 
@@ -82,6 +91,25 @@ void install(QApplication& app) {
         return;
     filter = new Filter(&app);
     app.installEventFilter(filter);
+    QApplication::setWindowIcon(programIcon());
+}
+
+QIcon programIcon() {
+    initResources();
+    // Drawn here rather than through an image plugin, which a machine may lack.
+    QSvgRenderer svg(QStringLiteral(":/icons/velmora.svg"));
+    QIcon icon;
+    if (!svg.isValid())
+        return icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        svg.render(&painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 void fixedSize(QDialog* dialog) {

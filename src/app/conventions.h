@@ -3,6 +3,7 @@
 class QApplication;
 class QDialog;
 class QAbstractButton;
+class QIcon;
 class QWidget;
 
 // What every window of the program follows: help on F1, the window left open active again after a dialog
@@ -15,9 +16,13 @@ inline constexpr const char* kApplicationTitle = "Vozerur uvazivarar uzerirozuvi
 // Opens the help page shipped beside the executable; an error box when it cannot be opened.
 void openHelp();
 
-// For the rest of the run: F1 in any window opens the help page, and when a dialog or message box
-// closes, the window it was shown over (or the modal dialog still open) becomes active again.
+// For the rest of the run: F1 in any window opens the help page, when a dialog or message box closes,
+// the window it was shown over (or the modal dialog still open) becomes active again, and every window
+// carries the program's icon.
 void install(QApplication& app);
+
+// The program's own icon (the package's desktop icon), drawn at the usual icon sizes.
+QIcon programIcon();
 
 // A dialog whose layout fixes its size: it follows the layout, cannot be resized and has no maximise
 // button. Call after the layout is set.

@@ -20,6 +20,7 @@
 #include "passworddlg.h"
 #include "reportwindows/havinyomt.h"
 #include "reportwindows/listak.h"
+#include "sheetentry/telepul.h"
 #include "sheetwindows/lapok.h"
 #include "sql/database.h"
 #include "startup.h"
@@ -278,8 +279,11 @@ bool Tfokep::event(QEvent* e) {
 // ---------------------------------------------------------------- handlers
 
 QDialog* Tfokep::betegfel() {
-    if (!m_betegfel)
-        m_betegfel = new masterdata::Tbetegfel(m_ctx, this);
+    if (!m_betegfel) {
+        auto* window = new masterdata::Tbetegfel(m_ctx, this);
+        Ttelepval::forPatients(*window, *m_ctx.db);
+        m_betegfel = window;
+    }
     return m_betegfel;
 }
 

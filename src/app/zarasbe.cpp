@@ -4,6 +4,7 @@
 #include "data/context.h"
 #include "data/period.h"
 #include "dialogparts.h"
+#include "masterdata/windowparts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +23,7 @@ TZarasbe::TZarasbe(Context& ctx, QWidget* parent)
     m_period = new QLineEdit(this);
     m_period->setObjectName(QStringLiteral("ME1"));
     // Four required digits, a fixed ".", two required digits; unfilled places show "_".
-    m_period->setInputMask(QStringLiteral("9999.99;_"));
+    masterdata::parts::setMask(m_period, QStringLiteral("9999.99;_"));
     m_period->clear();
     label->setBuddy(m_period);
 

@@ -9,6 +9,7 @@
 #include "rows.h"
 #include "sql/database.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace contract {
@@ -22,7 +23,7 @@ const char* const kListed[] = {"PART", "SZERZ", "SZOLGSZ", "TELEPUL", "TERULET",
 
 } // namespace
 
-QString missingFilesMessage(const QStringList& missing) {
+QString missingFilesMessage(const QStringList& missing, const QString& dataDirectory) {
     if (missing.isEmpty())
         return {};
     QStringList lines;
@@ -34,7 +35,8 @@ QString missingFilesMessage(const QStringList& missing) {
     if (missing.contains(QStringLiteral("BNOTORZS"), Qt::CaseInsensitive))
         lines << QStringLiteral("Hiányzik még a BNOTORZS.DBF is.");
     lines << QStringLiteral("Kérje a hiányzó állományokat a RUK-től,")
-          << QStringLiteral("és másolja be a DATA könyvtárba!!") << QString()
+          << QStringLiteral("és másolja be a DATA könyvtárba!!")
+          << QStringLiteral("A DATA könyvtár: ") + QDir::toNativeSeparators(QDir::cleanPath(dataDirectory)) << QString()
           << QStringLiteral("A program ezek nélkül nem indul!!") << QStringLiteral("Kilépés!!");
     return lines.join(QLatin1Char('\r'));
 }
@@ -53,7 +55,7 @@ bool Szerz_nyit(sql::Database& db, Context& ctx) {
             missing << QString::fromLatin1(name);
     }
     if (!missing.isEmpty()) {
-        ui::error(missingFilesMessage(missing));
+        ui::error(missingFilesMessage(missing, db.directory()));
         return false;
     }
     for (const char* name : kOpenOrder)

@@ -12,8 +12,9 @@ class Database;
 // financing code of the latest contract period and the provider line.
 namespace contract {
 
-// The message listing the missing fund files; empty when all seven are present.
-QString missingFilesMessage(const QStringList& missingTables);
+// The message listing the missing fund files and naming the Data directory they belong in (its full
+// path: a newcomer finds no "DATA" of an installed program beside it); empty when all seven are present.
+QString missingFilesMessage(const QStringList& missingTables, const QString& dataDirectory);
 
 // Tags missing index files, opens the seven tables and runs finkodtolt. False when the program must
 // end (the message has been shown).

@@ -63,7 +63,7 @@ Tbetegfel::Tbetegfel(Context& ctx, QWidget* parent)
     m_bcim = edit("bcim", width("CIME2"), QStringLiteral("Utca, házszám. stb"));
     m_bszhely = edit("Bszhely", width("SZULH"), QStringLiteral("Születési hely"));
     m_bszido = edit("bszido", 10, QStringLiteral("Születési idő"));
-    m_bszido->setInputMask(QStringLiteral("0000.00.00;_")); // digits optional, separators fixed
+    parts::setMask(m_bszido, QStringLiteral("0000.00.00;_")); // digits optional, separators fixed
     m_bb1 = parts::button(m_group, "BB1", QStringLiteral("Kész"), QStringLiteral("A beteg adatai rögzítésének vége"));
     m_bb2 =
         parts::button(m_group, "BB2", QStringLiteral("Mégse"), QStringLiteral("Kilépés a rögzítésből mentés nélkül"));
@@ -273,6 +273,9 @@ bool Tbetegfel::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (event->type() == QEvent::FocusIn && watched == m_bvaros) {
         bvarosEnter();
+    } else if (event->type() == QEvent::MouseButtonDblClick && watched == m_bkod) {
+        bkodDblClick();
+        return true;
     } else if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_group->isAncestorOf(static_cast<QWidget*>(watched))) {
@@ -329,6 +332,19 @@ void Tbetegfel::fieldExit(QObject* field) {
         if (!kozos::datumell(m_bszido->text(), m_ctx.mIdoszak))
             m_bszido->setFocus();
     }
+}
+
+void Tbetegfel::bkodDblClick() {
+    if (!m_telepval || !m_group->isVisible())
+        return;
+    const Telepules chosen = m_telepval();
+    if (kozos::ures(chosen.kod)) {
+        m_bkod->setFocus();
+        return;
+    }
+    m_bkod->setText(chosen.kod);
+    m_bvaros->setText(chosen.nev);
+    m_bcim->setFocus();
 }
 
 void Tbetegfel::bvarosEnter() {

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <functional>
 
 class QComboBox;
 class QGroupBox;
@@ -22,6 +23,13 @@ public:
     ~Tbetegfel() override;
 
     GridFrame* frame() const { return m_frame; }
+
+    // What the settlement chooser hands back; an empty code when nothing was chosen.
+    struct Telepules {
+        QString kod, nev;
+    };
+    // The settlement chooser a double-click on bkod opens (the entry form's chooser, called from here).
+    void setTelepval(std::function<Telepules()> telepval) { m_telepval = std::move(telepval); }
     bool modifying() const { return m_modify; }
 
     void ujClick();
@@ -41,6 +49,7 @@ private:
     void closeGroup();
     void fieldExit(QObject* field);
     void bvarosEnter();
+    void bkodDblClick();
     void enterKey(QObject* field);
     QLineEdit* edit(const char* name, int maxLength, const QString& hint);
 
@@ -56,6 +65,7 @@ private:
     bool m_inExit = false; // a field's exit rule is running
     uint32_t m_recno = 0;  // the row being changed
     QString m_generated;   // the identifier generated for the patient being added, not yet saved
+    std::function<Telepules()> m_telepval;
 };
 
 } // namespace masterdata

@@ -28,6 +28,7 @@ int virtualKey(int qtKey) {
     case Qt::Key_Control:
         return 17;
     case Qt::Key_Alt:
+    case Qt::Key_AltGr: // Windows reports it as Ctrl+Alt
         return 18;
     case Qt::Key_Pause:
         return 19;
@@ -58,7 +59,10 @@ int virtualKey(int qtKey) {
     case Qt::Key_Delete:
         return 46;
     case Qt::Key_Meta:
+    case Qt::Key_Super_L:
         return 91;
+    case Qt::Key_Super_R:
+        return 92;
     case Qt::Key_Menu:
         return 93;
     case Qt::Key_NumLock:
@@ -74,7 +78,14 @@ int virtualKey(int qtKey) {
     return qtKey > kSpace && qtKey < 0x01000000 ? 186 : 0;
 }
 
+bool isModifier(int vk) {
+    return vk == 16 || vk == 17 || vk == 18 || vk == 20 || vk == 91 || vk == 92;
+}
+
 QString keyDown(const QString& text, int vk, Rules rules) {
+    // Shift for a capital, AltGr for a sign: pressing or releasing them is part of typing the letter.
+    if (isModifier(vk))
+        return text;
     if (vk >= 48 || (vk == kSpace && rules.spaceIsText))
         return text;
     if (vk == kBackspace)

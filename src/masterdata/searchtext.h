@@ -18,8 +18,11 @@ struct Rules {
 // 255, the remaining special keys to 0.
 int virtualKey(int qtKey);
 
-// Key down or key up: codes from 48 and the space (where it counts) keep the text, a backspace drops its
-// last character, any other key clears it.
+// Shift, Ctrl, Alt (AltGr), Caps Lock and the Windows keys: keys that only change what the next key types.
+bool isModifier(int virtualKey);
+
+// Key down or key up: modifiers, codes from 48 and the space (where it counts) keep the text, a backspace
+// drops its last character, any other key clears it.
 QString keyDown(const QString& text, int virtualKey, Rules rules);
 
 // Whether a typed character takes part in the search (printable or backspace); others clear the text.

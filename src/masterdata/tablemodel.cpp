@@ -23,7 +23,7 @@ int TableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || role != Qt::DisplayRole)
+    if (!index.isValid() || !(role == Qt::DisplayRole || (role == Qt::ToolTipRole && index.column() == m_tipColumn)))
         return {};
     const uint32_t recno = recnoAt(index.row());
     if (recno == 0 || recno > m_table.recordCount())

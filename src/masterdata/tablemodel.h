@@ -30,6 +30,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void setLookup(int column, Lookup lookup);
+    // The cells of `column` show their whole text as a tooltip (-1: no column), for texts a column may cut.
+    void setToolTipColumn(int column) { m_tipColumn = column; }
     void setTitle(int column, const QString& title);
     const FrameColumn& column(int column) const { return m_columns[size_t(column)]; }
 
@@ -58,6 +60,7 @@ private:
     QColor m_titleColor;
     bool m_bold = false;
     int m_red = -1;
+    int m_tipColumn = -1;
 };
 
 } // namespace masterdata

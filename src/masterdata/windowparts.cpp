@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -90,6 +92,49 @@ void widthOfEntry(QHBoxLayout* top, QWidget* list, QWidget* entry) {
         list->setMinimumWidth(list->minimumWidth() + missing);
 }
 
+namespace {
+
+// Moves the cursor of a masked edit back to its first blank after a click that left it further on.
+class MaskClick final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // After the press has put the cursor where the mouse was; a drag that selected text is left alone.
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            auto* edit = static_cast<QLineEdit*>(watched);
+            const int blank = firstBlank(*edit);
+            if (blank >= 0 && edit->cursorPosition() > blank && !edit->hasSelectedText() && !edit->isReadOnly())
+                edit->setCursorPosition(blank);
+        }
+        return false;
+    }
+
+private:
+    static int firstBlank(const QLineEdit& edit) {
+        // The blank character follows the mask's last ';' (a space when none is given).
+        const QString mask = edit.inputMask();
+        const qsizetype semicolon = mask.lastIndexOf(u';');
+        const QChar blank = semicolon >= 0 && semicolon + 1 < mask.size() ? mask.at(semicolon + 1) : QChar(u' ');
+        return int(edit.displayText().indexOf(blank));
+    }
+};
+
+} // namespace
+
+void setMask(QLineEdit* edit, const QString& mask) {
+    edit->setInputMask(mask);
+    // Once per edit: a line edit has other QObject children, so the filter is known by its name.
+    const QString name = QStringLiteral("maskClick");
+    if (!edit->findChild<QObject*>(name, Qt::FindDirectChildrenOnly)) {
+        auto* filter = new MaskClick(edit);
+        filter->setObjectName(name);
+        edit->installEventFilter(filter);
+    }
+}
+
 void setEnabled(std::initializer_list<QWidget*> widgets, bool on) {
     for (QWidget* w : widgets)
         w->setEnabled(on);
@@ -105,6 +150,28 @@ bool leavesForField(const QEvent* focusOut, const QWidget* window, const QWidget
 void placeBelowMain(QWidget* window) {
     if (QWidget* parent = window->parentWidget())
         window->move(parent->window()->frameGeometry().topLeft() + QPoint(10, 50));
+}
+
+void placeBelowPeriodLine(QWidget* window) {
+    QWidget* parent = window->parentWidget();
+    if (!parent)
+        return;
+    const QWidget* main = parent->window();
+    while (main->parentWidget())
+        main = main->parentWidget()->window();
+    const QWidget* id = main->findChild<QWidget*>(QStringLiteral("ID"));
+    const QWidget* line = id ? id->parentWidget() : nullptr;
+    const int below =
+        line && line->isVisible() ? line->mapToGlobal(QPoint(0, line->height())).y() + 4 : main->geometry().top();
+    // The frame around the client area: the main window's until this window has a taller one of its own.
+    // Both are known only once the window manager has framed them; unframed, they count as none.
+    const QPoint mainFrame = main->geometry().topLeft() - main->frameGeometry().topLeft();
+    const QPoint ownFrame = window->geometry().topLeft() - window->frameGeometry().topLeft();
+    const QPoint frame(std::max(mainFrame.x(), ownFrame.x()), std::max(mainFrame.y(), ownFrame.y()));
+    const QPoint client(main->frameGeometry().left() + 10 + frame.x(), below + frame.y());
+    // move() takes the corner of the frame and finds the client area through the frame known at the time;
+    // a window not yet framed would land as much higher as its title bar is tall.
+    window->move(client - ownFrame);
 }
 
 bool removeAndPack(dbf::Table& table, uint32_t recno) {

@@ -9,6 +9,7 @@
 class QEvent;
 class QObject;
 class QHBoxLayout;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -36,6 +37,11 @@ QHBoxLayout* listWithButtons(QWidget* list, std::initializer_list<QPushButton*> 
 // width: the list is widened to what the entry part needs, so that nothing moves when it opens.
 void widthOfEntry(QHBoxLayout* top, QWidget* list, QWidget* entry);
 
+// Gives `edit` its input mask (Qt's notation). A click among the mask's blanks puts the cursor on the first
+// blank, as entering the field by Tab does: the click lands after the blanks' narrow text, at the end of a
+// mask that is already full length, where every key typed would be lost.
+void setMask(QLineEdit* edit, const QString& mask);
+
 // Enables or disables every one of `widgets`.
 void setEnabled(std::initializer_list<QWidget*> widgets, bool on);
 
@@ -45,6 +51,11 @@ bool leavesForField(const QEvent* focusOut, const QWidget* window, const QWidget
 
 // Puts a window 50 pixels below and 10 right of its parent window's top-left corner.
 void placeBelowMain(QWidget* window);
+
+// Puts a window 10 pixels right of the main window's left edge with its title bar just below the main
+// window's menu and period line (the line of the label "ID"), so that both stay in view; the same place at
+// every opening, before the window manager has framed the window and after.
+void placeBelowPeriodLine(QWidget* window);
 
 // Owns a closed window and frees it once the event loop has run on (a zero timer): the window that opened
 // it is refreshed and painted first, and the clerk does not wait for a large form's controls to be freed.

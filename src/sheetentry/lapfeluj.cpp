@@ -298,8 +298,9 @@ void Tlapuj::done(int result) {
 }
 
 void Tlapuj::keyPressEvent(QKeyEvent* event) {
-    // Esc would close the form and drop a sheet typed for minutes; only Kilépés and the close box do.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    // Esc would close the form and drop a sheet typed for minutes; only Kilépés and the close box do. A
+    // sheet only viewed has nothing to lose: there Esc closes it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_allapot.szerkesztheto()) {
         event->accept();
         return;
     }

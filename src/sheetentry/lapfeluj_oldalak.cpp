@@ -1,5 +1,7 @@
 #include "lapfeluj.h"
 
+#include "masterdata/windowparts.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -46,7 +48,7 @@ QLineEdit* Tlapuj::edit(QWidget* parent, const char* name, int maxLength, const 
 
 QLineEdit* Tlapuj::dateEdit(QWidget* parent, const char* name, const QString& mask, const QString& hint) {
     QLineEdit* e = edit(parent, name, 10, hint);
-    e->setInputMask(mask);
+    masterdata::parts::setMask(e, mask);
     rovid(e, 9);
     return e;
 }
@@ -124,7 +126,7 @@ void Tlapuj::buildPage1(QWidget* page) {
     const QString bnoHint = QStringLiteral("A BNO kitöltése (segítség az egér dupla kattintásával)");
     const auto bnoEdit = [&](const char* name) {
         QLineEdit* e = edit(gb2, name, 5, bnoHint);
-        e->setInputMask(kBno);
+        masterdata::parts::setMask(e, kBno);
         rovid(e, 5);
         return e;
     };

@@ -1,6 +1,7 @@
 #include "tablavalaszto.h"
 
 #include "masterdata/gridframe.h"
+#include "masterdata/tablemodel.h"
 #include "masterdata/windowparts.h"
 
 #include <QHBoxLayout>
@@ -49,7 +50,24 @@ void TablaValaszto::fitColumns() {
                         4;
     const QScreen* screen = m_caller ? m_caller->screen() : this->screen();
     const int widest = screen ? screen->availableGeometry().width() : columns;
-    setFixedSize(std::min(std::max(480, columns), widest), 400);
+    const QSize fitted(std::min(std::max(480, columns), widest), 400);
+    if (!m_widenable) {
+        setFixedSize(fitted);
+        return;
+    }
+    // At least the size fitted at the first showing (later the stretched last column would count as
+    // needed); a size the clerk chose is kept for the next showing.
+    if (m_fitted.isEmpty())
+        m_fitted = fitted;
+    setMinimumSize(m_fitted);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(size().expandedTo(m_fitted));
+}
+
+void TablaValaszto::setWidenable() {
+    m_widenable = true;
+    setSizeGripEnabled(true);
+    m_frame->model()->setToolTipColumn(m_frame->model()->columnCount() - 1);
 }
 
 bool TablaValaszto::choose() {

@@ -38,6 +38,10 @@ protected:
     virtual void cancelled() {}
     virtual helyzet::Chooser placement() const = 0;
 
+    // A chooser whose last column holds long texts: the clerk may widen it (the last column takes the
+    // room), and each cell of that column shows its whole text as a tooltip.
+    void setWidenable();
+
     void showEvent(QShowEvent* event) override;
 
 public slots:
@@ -49,4 +53,6 @@ private:
 
     masterdata::GridFrame* m_frame;
     QWidget* m_caller;
+    bool m_widenable = false;
+    QSize m_fitted; // a widenable chooser's smallest size
 };

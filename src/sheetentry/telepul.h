@@ -2,6 +2,10 @@
 
 #include "tablavalaszto.h"
 
+namespace masterdata {
+class Tbetegfel;
+}
+
 // The settlement chooser `Ttelepval` ("Település választása"). Its result is not cleared when shown, so
 // cancelling after an earlier choice hands that choice back.
 class Ttelepval : public TablaValaszto {
@@ -13,6 +17,9 @@ public:
     void setHonnan(const QString& honnan) { m_honnan = honnan; }
 
     QString vkod, vnev;
+
+    // Gives the patient window its settlement chooser: one made for it, opening beside it (honnan "B").
+    static void forPatients(masterdata::Tbetegfel& betegfel, sql::Database& db);
 
 protected:
     void take(const dbf::Table& telep) override;

@@ -49,6 +49,9 @@ void Tvalasz::showEvent(QShowEvent* event) {
     m_list->addItems(kodlistak::valaszLines(m_thol, m_ctx.mIdoszak));
     placeBeside(this, helyzet::Chooser::Valasz, m_form);
     QDialog::showEvent(event);
+    // The list frames its first line as current when it takes the focus: that line is the chosen one, so
+    // that Enter or "Választ" takes the line the clerk sees.
+    m_list->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     m_list->setFocus();
 }
 

@@ -7,7 +7,8 @@ class QListWidget;
 class QPushButton;
 
 // The code chooser `Tvalasz`: the main activities ("T") or the care types ("E") of the current period
-// in a list; "Választ" (or Enter) hands back the chosen code in tatad(), "Mégse" (or Esc) an empty one.
+// in a list that opens on its first line; "Választ" (or Enter) hands back the chosen code in tatad(),
+// "Mégse" (or Esc) an empty one.
 class Tvalasz : public QDialog {
     Q_OBJECT
 public:

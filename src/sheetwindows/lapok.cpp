@@ -312,7 +312,7 @@ void Tlapok::megnyit(laplista::Mod mod) {
 }
 
 void Tlapok::showEvent(QShowEvent* event) {
-    masterdata::parts::placeBelowMain(this);
+    masterdata::parts::placeBelowPeriodLine(this);
     QDialog::showEvent(event);
     m_lapkep->grid()->setFocus();
 }

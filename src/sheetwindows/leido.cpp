@@ -21,7 +21,7 @@ Tleido::Tleido(sql::Database& db, const LapKulcs& key, const QString& lkezd, QWi
 
     m_me1 = new QLineEdit(this);
     m_me1->setObjectName(QStringLiteral("ME1"));
-    m_me1->setInputMask(QStringLiteral("0000.00.00;_"));
+    masterdata::parts::setMask(m_me1, QStringLiteral("0000.00.00;_"));
     const QString hint = QStringLiteral("Az átadás kezdeti időpontja");
     m_me1->setToolTip(hint);
     m_me1->setStatusTip(hint);

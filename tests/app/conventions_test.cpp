@@ -11,6 +11,8 @@
 #include "support/tempdir.h"
 #include "widgettest.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -105,6 +107,20 @@ TEST_F(ConventionsTest, F1OpensTheHelpPageFromAnyWindow) {
     QTest::qWait(20);
     ASSERT_EQ(opener.opened().size(), 2u);
     EXPECT_TRUE(opener.opened()[1].toLocalFile().endsWith(QStringLiteral("help/otthon.html")));
+}
+
+// Every window carries the program's own icon, drawn from the package's SVG at the sizes asked for.
+TEST_F(ConventionsTest, WindowsCarryTheProgramIcon) {
+    const QIcon icon = main->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    for (const int size : {16, 48, 256}) {
+        const QImage image = icon.pixmap(size, size).toImage();
+        EXPECT_EQ(image.size(), QSize(size, size));
+        // The red cross of the drawing is there.
+        const QColor middle = image.pixelColor(size / 2, size / 2);
+        EXPECT_GT(middle.red(), 150) << size;
+        EXPECT_LT(middle.green(), 100) << size;
+    }
 }
 
 TEST_F(ConventionsTest, RedCaptionsLeaveTooltipsInTheSystemStyle) {

@@ -29,10 +29,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +53,9 @@ TEST_F(StartupTest, EmptyDataDirectoryListsAllSevenFilesAndEnds) {
         messages.texts()[0].startsWith(QStringLiteral("Nincsenek szerződéses adatok!\rHiányzik:\r    PART.DBF\r"
                                                       "    SZERZ.DBF\r    SZOLGSZ.DBF\r    TELEPUL.DBF\r"
                                                       "    TERULET.DBF\r    THELY.DBF\rHiányzik még a BNOTORZS")));
+    // A newcomer is told where the files go: the full path of the Data directory.
+    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("\rA DATA könyvtár: ") + QDir::toNativeSeparators(data()) +
+                                             QStringLiteral("\r")));
     EXPECT_TRUE(QFile::exists(QDir(data()).filePath(QStringLiteral("Zaras.dbf"))));
     EXPECT_FALSE(QFile::exists(QDir(data()).filePath(QStringLiteral("Lap.dbf"))));
 }
@@ -367,6 +372,45 @@ TEST_F(StartupTest, MasterDataWindowsOpenFromTheMenuAndKeepTheirPlace) {
         }
         EXPECT_EQ(window->status(0), QString::fromUtf8(it.status));
     }
+}
+
+// Betegek, Új felvitel, a double-click on the first "Címe" field (bkod): the settlement chooser opens
+// over the patients window. Cancelled with nothing chosen before, it leaves bkod focused and empty; a
+// chosen settlement fills bkod and bvaros and the street is next.
+TEST_F(StartupTest, PatientsWindowChoosesTheSettlementByDoubleClick) {
+    testsupport::writeFundFiles(data());
+    ASSERT_EQ(start(), startup::Result::Run);
+    QStringList seen;
+    widgettest::onModalWhenShown([&seen](QWidget* patients) {
+        QTest::mouseClick(patients->findChild<QPushButton*>(QStringLiteral("uj")), Qt::LeftButton);
+        auto* bkod = patients->findChild<QLineEdit*>(QStringLiteral("bkod"));
+        ASSERT_TRUE(bkod);
+        const auto chooser = [&seen, patients](const std::function<void(QWidget*)>& keys) {
+            widgettest::onModal([&seen, patients, keys](QWidget* w) {
+                ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+                seen << w->windowTitle();
+                EXPECT_EQ(w->parentWidget(), patients);
+                keys(QApplication::focusWidget());
+            });
+        };
+        chooser([](QWidget* grid) { QTest::keyClick(grid, Qt::Key_Escape); });
+        QTest::mouseDClick(bkod, Qt::LeftButton);
+        seen << bkod->text() << patients->focusWidget()->objectName();
+        chooser([](QWidget* grid) {
+            QTest::keyClicks(grid, QStringLiteral("123"));
+            QTest::keyClick(grid, Qt::Key_Return);
+        });
+        QTest::mouseDClick(bkod, Qt::LeftButton);
+        seen << bkod->text() << patients->findChild<QLineEdit*>(QStringLiteral("bvaros"))->text()
+             << patients->focusWidget()->objectName();
+        QTest::mouseClick(patients->findChild<QPushButton*>(QStringLiteral("BB2")), Qt::LeftButton);
+        QTest::mouseClick(patients->findChild<QPushButton*>(QStringLiteral("kilep")), Qt::LeftButton);
+    });
+    window->menuAction(QStringLiteral("Betegek1"))->trigger();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Település választása"), QString(), QStringLiteral("bkod"),
+                                 QStringLiteral("Település választása"), QStringLiteral("1234567"),
+                                 QStringLiteral("Vác"), QStringLiteral("bcim")}));
+    EXPECT_TRUE(messages.messages().empty()) << messages.texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(StartupTest, ContractBnoAndRemainderViewsOpenFromTheMenu) {

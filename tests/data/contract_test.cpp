@@ -36,8 +36,10 @@ protected:
 };
 
 TEST_F(ContractTest, MissingFilesMessageIsBuiltLineByLine) {
-    const QString tail = QStringLiteral("Kérje a hiányzó állományokat a RUK-től,\rés másolja be a DATA könyvtárba!!\r\r"
+    const QString tail = QStringLiteral("Kérje a hiányzó állományokat a RUK-től,\rés másolja be a DATA könyvtárba!!\r"
+                                        "A DATA könyvtár: /home/anna/.local/share/Velmora/DATA\r\r"
                                         "A program ezek nélkül nem indul!!\rKilépés!!");
+    const QString data = QStringLiteral("/home/anna/.local/share/Velmora/DATA/");
     struct Case {
         QStringList missing;
         QString middle;
@@ -50,10 +52,10 @@ TEST_F(ContractTest, MissingFilesMessageIsBuiltLineByLine) {
                         "    THELY.DBF\rHiányzik még a BNOTORZS.DBF is.\r")},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(contract::missingFilesMessage(c.missing),
+        EXPECT_EQ(contract::missingFilesMessage(c.missing, data),
                   QStringLiteral("Nincsenek szerződéses adatok!\rHiányzik:\r") + c.middle + tail);
     }
-    EXPECT_TRUE(contract::missingFilesMessage({}).isEmpty());
+    EXPECT_TRUE(contract::missingFilesMessage({}, data).isEmpty());
 }
 
 TEST_F(ContractTest, StartsWithAllSevenAndWritesTheProviderLine) {

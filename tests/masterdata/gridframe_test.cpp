@@ -117,7 +117,8 @@ TEST_F(GridFrameTest, ColumnWithoutTagCollectsNothingAndGoesToTheFirstRow) {
     EXPECT_EQ(current("TAJ"), QStringLiteral("100000009"));
 }
 
-TEST_F(GridFrameTest, BackspaceAndShiftFollowEachFramesKeyRules) {
+// Modifier keys alone leave the text: they only change what the next key types. An arrow clears it.
+TEST_F(GridFrameTest, BackspaceShortensModifiersKeepArrowsClear) {
     add("Beteg", {QStringLiteral("123456789"), QStringLiteral("Kovács")});
     add("Telepul", {QStringLiteral("1234567"), QStringLiteral("Kovácsháza")});
     struct Case {
@@ -129,7 +130,10 @@ TEST_F(GridFrameTest, BackspaceAndShiftFollowEachFramesKeyRules) {
         type(QStringLiteral("1234"));
         QTest::keyClick(frame->grid(), Qt::Key_Backspace);
         EXPECT_EQ(frame->shownText(), QString::fromLatin1(c.afterBackspace));
-        QTest::keyClick(frame->grid(), Qt::Key_Shift);
+        for (const Qt::Key modifier : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_AltGr, Qt::Key_CapsLock})
+            QTest::sendKeyEvent(QTest::Click, frame->grid(), modifier, QString(), Qt::NoModifier);
+        EXPECT_EQ(frame->shownText(), QString::fromLatin1(c.afterBackspace));
+        QTest::keyClick(frame->grid(), Qt::Key_Left);
         EXPECT_EQ(frame->shownText(), QString());
     }
 }

@@ -1,6 +1,7 @@
 #include "app/widgettest.h"
 #include "masterdata/fixture.h"
 #include "masterdata/gridframe.h"
+#include "masterdata/tablemodel.h"
 #include "sheetentry/apolonez.h"
 #include "sheetentry/betegmut.h"
 #include "sheetentry/bnomut.h"
@@ -107,6 +108,51 @@ TEST_F(ValasztoTest, CancelClearsOrKeepsTheEarlierChoice) {
     EXPECT_FALSE(apolf.apolfel);
     EXPECT_EQ(bnoval.bnkod, QString());
     EXPECT_EQ(orvval.okod, QString());
+}
+
+// A capital typed with Shift is searched for: the Shift key's release does not clear the text.
+TEST_F(ValasztoTest, BnoChooserSearchKeepsWhatWasTypedWithShift) {
+    add("Bnotorzs", {QStringLiteral("I1000"), QStringLiteral("Essentialis (primaer) hypertonia")});
+    add("Bnotorzs", {QStringLiteral("I6400"), QStringLiteral("Stroke")});
+    Tbnoval bnoval(*db, &form);
+    QString shown;
+    ASSERT_TRUE(run(bnoval, [&](QTableView* grid) {
+        QTest::keyClick(grid, 'i', Qt::ShiftModifier); // Shift down, I, Shift up
+        QTest::keyClicks(grid, QStringLiteral("64"));
+        shown = bnoval.frame()->shownText();
+        enter(grid);
+    }));
+    EXPECT_EQ(shown, QStringLiteral("I64"));
+    EXPECT_EQ(bnoval.bnkod, QStringLiteral("I6400"));
+}
+
+// The names are read whole: the name column takes the dialog's width, a name's cell shows all of it as a
+// tooltip, and the clerk can widen the dialog, which keeps its width for the next showing.
+TEST_F(ValasztoTest, BnoChooserNamesTakeTheWidthAndShowWhole) {
+    const QString longName =
+        QStringLiteral("Cerebralis infarctus az agyi erek nem meghatározott elzáródása vagy szűkülete miatt");
+    add("Bnotorzs", {QStringLiteral("I6350"), longName.left(60)});
+    Tbnoval bnoval(*db, &form);
+    int widened = 0;
+    run(bnoval, [&](QTableView* grid) {
+        const auto rightEdge = [grid] { return grid->columnViewportPosition(1) + grid->columnWidth(1); };
+        EXPECT_EQ(rightEdge(), grid->viewport()->width());
+        auto* model = bnoval.frame()->model();
+        const int row = 1; // after I6340
+        ASSERT_EQ(model->index(row, 0).data().toString(), QStringLiteral("I6350"));
+        EXPECT_EQ(model->index(row, 1).data(Qt::ToolTipRole).toString(), longName.left(60));
+        EXPECT_FALSE(model->index(row, 0).data(Qt::ToolTipRole).isValid());
+        const int before = grid->columnWidth(1);
+        widened = bnoval.width() + 150;
+        bnoval.resize(widened, bnoval.height());
+        QApplication::sendPostedEvents();
+        EXPECT_EQ(bnoval.width(), widened);
+        EXPECT_EQ(grid->columnWidth(1), before + 150);
+        EXPECT_EQ(rightEdge(), grid->viewport()->width());
+        escape(grid);
+    });
+    run(bnoval, escape);
+    EXPECT_EQ(bnoval.width(), widened);
 }
 
 // Beside the calling window, but wholly on the screen (the test screen is 800x600).

@@ -48,8 +48,14 @@ TEST_F(KodvalasztoTest, ValaszEnterChoosesAndEscapeGivesNothing) {
     widgettest::onModal([&](QWidget* w) { QTest::keyClick(list(w, "LB"), Qt::Key_Escape); });
     EXPECT_EQ(valasz.choose(QStringLiteral("T")), QString());
 
-    // No line chosen: "Választ" hands back nothing.
+    // The list opens on its first line: "Választ" takes it. With that line unchosen (Ctrl+Space) it hands
+    // back nothing.
     widgettest::onModal([&](QWidget* w) { QTest::mouseClick(button(w, "valaszt"), Qt::LeftButton); });
+    EXPECT_EQ(valasz.choose(QStringLiteral("E")), QStringLiteral("2"));
+    widgettest::onModal([&](QWidget* w) {
+        QTest::keyClick(list(w, "LB"), Qt::Key_Space, Qt::ControlModifier);
+        QTest::mouseClick(button(w, "valaszt"), Qt::LeftButton);
+    });
     EXPECT_EQ(valasz.choose(QStringLiteral("E")), QString());
     EXPECT_EQ(valasz.windowTitle(), QStringLiteral("Ellátás típusa választás"));
 }

@@ -331,9 +331,11 @@ TEST_F(FormTest, ViewModeIsReadOnly) {
     EXPECT_TRUE(w<QLabel>("vszame")->isHidden() == false);
     EXPECT_EQ(w<QLabel>("vszame")->text(), QStringLiteral("5"));
     QTest::mouseClick(w<QPushButton>("ment"), Qt::LeftButton);
-    QTest::mouseClick(w<QPushButton>("BB1"), Qt::LeftButton);
+    // Nothing can be lost here: Esc closes the form.
+    QTest::keyClick(focused() ? focused() : form.get(), Qt::Key_Escape);
     EXPECT_TRUE(texts().isEmpty());
     EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->mentve());
 }
 
 // Rows 29 to 31 follow the month; the panel of payment category and citizenship and the first field
@@ -362,6 +364,71 @@ TEST_F(FormTest, DayRowsAndPanelFollowThePeriod) {
         EXPECT_EQ(focusName(), c.panel ? QStringLiteral("m_aztip") : QStringLiteral("m_taj"));
         EXPECT_FALSE(w<QLabel>("vszame")->isHidden() == false);
         form->hide();
+    }
+}
+
+// A click into a masked field, then keys, as a clerk moves with the mouse: the keys land from the first
+// blank of the mask (the click itself lands after the blanks' narrow text, at the end of the full-length
+// mask), and a half-typed date goes on where it stopped.
+TEST_F(FormTest, KeysTypedAfterAClickIntoAMaskedFieldAreTaken) {
+    struct Case {
+        const char* field;
+        const char* before; // already in the field
+        const char* typed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"m_alapb", "", "I10", "I10"},
+        {"m_fekvd", "", "e1190", "E1190"},
+        {"m_fekdat", "", "20240305", "2024.03.05"},
+        {"m_szido", "1940", "0506", "1940.05.06"},
+        {"m_elrend", "", "20240301", "2024.03.01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        form = std::make_unique<Tlapuj>(ctx);
+        open(lapadat::ujLap(ctx.mIdoszak, QStringLiteral("00001"), {}));
+        QLineEdit* field = w(QString::fromLatin1(c.field));
+        w<QTabWidget>("PC1")->setCurrentWidget(field->parentWidget()->parentWidget());
+        field->setText(QString::fromLatin1(c.before));
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        ASSERT_EQ(focused(), field);
+        typeText(field, QString::fromLatin1(c.typed));
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.expected));
+    }
+}
+
+// The care-type chooser opens on its first line, framed as current: Enter or "Választ" takes that line,
+// as the clerk sees it, and so do Down, Up, Enter.
+TEST_F(FormTest, CareTypeChooserTakesTheLineItOpensOn) {
+    open(validSheet());
+    w<QTabWidget>("PC1")->setCurrentIndex(2);
+    const std::vector<std::function<void(QWidget*, QListWidget*)>> choices = {
+        [](QWidget*, QListWidget* list) { QTest::keyClick(list, Qt::Key_Return); },
+        [](QWidget* dialog, QListWidget*) {
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("valaszt")), Qt::LeftButton);
+        },
+        [](QWidget*, QListWidget* list) {
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Up);
+            QTest::keyClick(list, Qt::Key_Return);
+        },
+    };
+    int day = 10;
+    for (const auto& choose : choices) {
+        SCOPED_TRACE(day);
+        QLineEdit* ellt = w(QStringLiteral("ellt%1").arg(day++));
+        ellt->setFocus();
+        onModal([&choose](QWidget* dialog) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+            auto* list = dialog->findChild<QListWidget*>(QStringLiteral("LB"));
+            ASSERT_TRUE(list);
+            EXPECT_EQ(list->currentRow(), 0);
+            choose(dialog, list);
+        });
+        QTest::mouseDClick(ellt, Qt::LeftButton);
+        reactivate();
+        EXPECT_EQ(ellt->text(), QStringLiteral("2"));
     }
 }
 

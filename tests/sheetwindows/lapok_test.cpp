@@ -199,6 +199,24 @@ TEST_F(SheetsWindow, EachMenuItemOpensTheOneWindowInItsMode) {
     EXPECT_TRUE(texts().isEmpty());
 }
 
+// The window opens below the main window's menu and period line, at the same place every time.
+TEST_F(SheetsWindow, OpensBelowTheMenuAndPeriodLineTheSameEveryTime) {
+    main->setGeometry(0, 0, 1000, 700);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    const QWidget* line = main->findChild<QLabel*>(QStringLiteral("ID"))->parentWidget();
+    const int lineBottom = line->mapToGlobal(QPoint(0, line->height())).y();
+    std::vector<QRect> places;
+    for (int round = 0; round < 2; ++round) {
+        widgettest::onModalWhenShown([&](QWidget* modal) { places.push_back(modal->frameGeometry()); });
+        main->menuAction(QStringLiteral("Elszmolsilapokrgztse1"))->trigger();
+    }
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_GE(places[0].top(), lineBottom);
+    EXPECT_EQ(places[1].topLeft(), places[0].topLeft());
+    EXPECT_EQ(places[0].left(), main->frameGeometry().left() + 10);
+}
+
 TEST_F(SheetsWindow, RefusedModesDoNotOpen) {
     // Dispatch marking after a later close; recording in a period without contract (it starts in 2010.01).
     sheettest::insert(table("ZARAS"), {{"IDOSZAK", QStringLiteral("2024.04")}, {"ZARAS", QDate(2024, 5, 5)}});
