@@ -118,7 +118,10 @@ Tfokep::Tfokep(Context& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ctx) 
         if (i == 2) {
             m_reminder = new QLabel(bar);
             m_reminder->setObjectName(QStringLiteral("mentesEmlekezteto"));
-            conventions::redBold(m_reminder);
+            // Red, not bold: the row must still hold the provider line and the date on a 1024 wide screen.
+            QPalette red = m_reminder->palette();
+            red.setColor(QPalette::WindowText, Qt::red);
+            m_reminder->setPalette(red);
             m_reminder->setVisible(false);
             bar->addPermanentWidget(m_reminder);
         }
@@ -158,9 +161,10 @@ void Tfokep::showVersionCaption() {
 
 void Tfokep::showBackupReminder() {
     const reminder::Settings s = reminder::read(reminder::iniPath(m_ctx));
-    const QString text = reminder::statusText(reminder::check(s, appclock::today()));
+    const reminder::Due due = reminder::check(s, appclock::today());
+    const QString text = reminder::statusText(due);
     m_reminder->setText(text);
-    m_reminder->setToolTip(text);
+    m_reminder->setToolTip(due.due ? reminder::question(due).section(u'.', 0, 0) + u'.' : QString());
     m_reminder->setVisible(!text.isEmpty());
 }
 

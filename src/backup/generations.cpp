@@ -5,7 +5,6 @@
 #include "dbf/durable.h"
 #include "dbf/error.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,14 +64,21 @@ qint64 mtimeNs(const QString& path) {
     return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-QByteArray sha256Of(const QString& path) {
+// The CRC-32 of a file, as gzip keeps it; nothing when it cannot be read.
+std::optional<quint32> crcOf(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&f))
-        return {};
-    return hash.result();
+        return std::nullopt;
+    std::string buffer(kChunk, '\0');
+    uLong crc = crc32(0, nullptr, 0);
+    for (;;) {
+        const qint64 n = f.read(buffer.data(), qint64(buffer.size()));
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return quint32(crc);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), uInt(n));
+    }
 }
 
 // Counts the live rows (deletion flag blank) of a dBase table as its bytes stream past in order.
@@ -119,7 +125,6 @@ Table pack(const QString& from, const QString& to, qint64& done, qint64 total, c
     if (deflateInit2(&z, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw dbf::Error(QStringLiteral("Nem tömöríthető a(z) %1 állomány").arg(from));
     const auto end = qScopeGuard([&z] { deflateEnd(&z); });
-    QCryptographicHash hash(QCryptographicHash::Sha256);
     std::string in(kChunk, '\0'), out(kChunk, '\0');
     off_t written = 0;
     qint64 offset = 0;
@@ -128,7 +133,6 @@ Table pack(const QString& from, const QString& to, qint64& done, qint64 total, c
         const qint64 n = source.read(in.data(), qint64(in.size()));
         if (n < 0)
             throw dbf::Error(QStringLiteral("Nem olvasható a(z) %1 állomány").arg(from));
-        hash.addData(QByteArrayView(in.data(), n));
         if (rows)
             rows->feed(in.data(), n, offset);
         offset += n;
@@ -153,7 +157,7 @@ Table pack(const QString& from, const QString& to, qint64& done, qint64 total, c
     if (offset != t.size)
         throw dbf::Error(QStringLiteral("Olvasás közben változott a(z) %1 állomány").arg(from));
     durable::sync(target.get(), to);
-    t.sha256 = hash.result();
+    t.crc = quint32(z.adler); // gzip's own CRC-32 of the table, counted on the way
     return t;
 }
 
@@ -163,7 +167,7 @@ QByteArray contentsText(const Generation& g) {
     text += "lapok " + QByteArray::number(g.sheets) + '\n';
     for (const Table& t : g.tables)
         text += "tabla\t" + QFile::encodeName(t.fileName) + '\t' + QByteArray::number(t.size) + '\t' +
-                QByteArray::number(t.mtimeNs) + '\t' + t.sha256.toHex() + '\n';
+                QByteArray::number(t.mtimeNs) + '\t' + QByteArray::number(t.crc, 16) + '\n';
     return text;
 }
 
@@ -189,9 +193,10 @@ std::optional<Generation> read(const QString& path) {
         const QList<QByteArray> p = lines[i].split('\t');
         if (p.size() != 5 || p[0] != "tabla")
             return std::nullopt;
-        Table t{QFile::decodeName(p[1]), p[2].toLongLong(), p[3].toLongLong(), QByteArray::fromHex(p[4])};
+        bool crcOk = false;
+        Table t{QFile::decodeName(p[1]), p[2].toLongLong(), p[3].toLongLong(), p[4].toUInt(&crcOk, 16)};
         const QFileInfo packed(QDir(path).filePath(packedName(t.fileName)));
-        if (t.sha256.size() != 32 || !packed.isFile())
+        if (!crcOk || !packed.isFile())
             return std::nullopt;
         g.packed += packed.size();
         g.tables.push_back(std::move(t));
@@ -266,7 +271,7 @@ bool changed(const QString& dataDir, const QString& root) {
         // The same size and time say nothing was written since; otherwise the bytes decide.
         if (QFileInfo(path).size() == t.size && mtimeNs(path) == t.mtimeNs)
             continue;
-        if (sha256Of(path) != t.sha256)
+        if (crcOf(path) != t.crc)
             return true;
     }
     return false;
@@ -358,7 +363,6 @@ void unpack(const Generation& g, const QString& into) {
         if (inflateInit2(&z, 15 + 16) != Z_OK)
             throw bad();
         const auto end = qScopeGuard([&z] { inflateEnd(&z); });
-        QCryptographicHash hash(QCryptographicHash::Sha256);
         std::string in(kChunk, '\0'), out(kChunk, '\0');
         qint64 size = 0;
         int rc = Z_OK;
@@ -375,13 +379,13 @@ void unpack(const Generation& g, const QString& into) {
                 if (rc != Z_OK && rc != Z_STREAM_END)
                     throw bad();
                 const qint64 have = qint64(out.size() - z.avail_out);
-                hash.addData(QByteArrayView(out.data(), have));
                 if (target.write(out.data(), have) != have)
                     throw dbf::Error(QStringLiteral("Nem írható a(z) %1 állomány").arg(to));
                 size += have;
             }
         }
-        if (z.avail_in > 0 || !source.atEnd() || size != t.size || hash.result() != t.sha256)
+        // zlib has checked the stream's own CRC-32; the list's must be the same table.
+        if (z.avail_in > 0 || !source.atEnd() || size != t.size || quint32(z.adler) != t.crc)
             throw bad();
     }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -22,7 +21,7 @@ struct Table {
     QString fileName;   // "Lap.dbf"
     qint64 size = 0;    // of the table
     qint64 mtimeNs = 0; // the table's modification time when it was packed
-    QByteArray sha256;  // of the table's bytes
+    quint32 crc = 0;    // CRC-32 of the table's bytes (gzip's own)
 };
 
 struct Generation {

@@ -70,13 +70,12 @@ Due check(const Settings& s, const QDate& today) {
 }
 
 QString statusText(const Due& d) {
+    // Short: the status bar shares its row with the provider line and the date.
     if (!d.due)
         return {};
     if (!d.last.isValid())
-        return QStringLiteral("Külső mentés még nem készült!");
-    return QStringLiteral("Az utolsó külső mentés: %1 (%2 napja)")
-        .arg(d.last.toString(QStringLiteral("yyyy.MM.dd")))
-        .arg(d.days);
+        return QStringLiteral("Nincs külső mentés!");
+    return QStringLiteral("Külső mentés: %1").arg(d.last.toString(QStringLiteral("yyyy.MM.dd")));
 }
 
 QString question(const Due& d) {

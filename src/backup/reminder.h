@@ -34,7 +34,7 @@ struct Due {
 };
 Due check(const Settings& s, const QDate& today);
 
-// The red line of the main window's status bar; empty when nothing is due.
+// The red text of the main window's status bar, with the day of the last copy; empty when nothing is due.
 QString statusText(const Due& d);
 // The exit's question.
 QString question(const Due& d);

@@ -175,7 +175,7 @@ TEST_F(StartupTest, BackupReminderInTheStatusBar) {
     const QString ini = QDir(home.path()).filePath(QStringLiteral("Velmora.ini"));
     reminder::recordExternal(ini, QDate(2024, 6, 1));
     ASSERT_EQ(start(), startup::Result::Run);
-    EXPECT_EQ(window->backupReminder(), QStringLiteral("Az utolsó külső mentés: 2024.06.01 (14 napja)"));
+    EXPECT_EQ(window->backupReminder(), QStringLiteral("Külső mentés: 2024.06.01"));
     reminder::recordExternal(ini, QDate(2024, 6, 10));
     window->showBackupReminder();
     EXPECT_EQ(window->backupReminder(), QString());
