@@ -52,9 +52,10 @@ Tviszv::Tviszv(const QString& mentdir, QWidget* parent) : QDialog(parent), m_men
             m_generation->setChecked(true);
     });
     auto* items = new QVBoxLayout(rg1);
-    items->addWidget(m_ment);
-    items->addWidget(m_chosen);
-    items->addWidget(m_generation);
+    // The choices keep their own width beside the wider list: a click right of a caption is no choice.
+    items->addWidget(m_ment, 0, Qt::AlignLeft);
+    items->addWidget(m_chosen, 0, Qt::AlignLeft);
+    items->addWidget(m_generation, 0, Qt::AlignLeft);
     items->addWidget(m_generations);
     auto* b1 = new QPushButton(QStringLiteral("OK"), this);
     b1->setObjectName(QStringLiteral("B1"));
