@@ -5,10 +5,15 @@
 // journal and renames). Beside them: closing and reopening every table (which the restore needs), the
 // whole restore command with the index rebuild, and arj's own time (packing and listing the archive).
 //
+// The generation written at the end of a run (the 15 tables packed with gzip, each flushed, then named)
+// is reported against cp as well, with the time of the unchanged check and the disk use of 10
+// generations beside it (target: a generation under 3 s).
+//
 // VELMORA_BENCH_YEARS (default 20) and VELMORA_BENCH_SHEETS (default 250) set the data size.
 
 #include "backup/archiver.h"
 #include "backup/backup.h"
+#include "backup/generations.h"
 #include "backup/restoreset.h"
 #include "backup/tablefiles.h"
 #include "common/messages.h"
@@ -23,7 +28,9 @@
 #include "summary_reporter.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -147,6 +154,44 @@ void BM_arj(benchmark::State& state) {
     }
 }
 
+QDateTime g_generationTime(QDate(2025, 6, 30), QTime(8, 0));
+
+// A generation of the tables, from reading them to naming its folder.
+void BM_generation(benchmark::State& state) {
+    const QString data = g_home->db->directory();
+    const QString root = generations::folder(data);
+    for (auto _ : state) {
+        g_generationTime = g_generationTime.addSecs(60);
+        generations::write(data, root, g_generationTime);
+    }
+    state.SetBytesProcessed(state.iterations() * g_home->bytes);
+}
+
+// The check at the end of a run that finds nothing changed since the newest generation (sizes and times
+// only), and the same when every table's time changed, so that their bytes are compared.
+void BM_unchangedCheck(benchmark::State& state) {
+    const QString data = g_home->db->directory();
+    for (auto _ : state) {
+        if (generations::changed(data, generations::folder(data)))
+            state.SkipWithError("the tables differ from the newest generation");
+    }
+}
+
+void BM_touchedCheck(benchmark::State& state) {
+    const QString data = g_home->db->directory();
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const QString& name : backup::tableFiles()) {
+            QFile f(backup::findNoCase(data, name));
+            if (f.open(QIODevice::ReadWrite))
+                f.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+        }
+        state.ResumeTiming();
+        if (generations::changed(data, generations::folder(data)))
+            state.SkipWithError("the tables differ from the newest generation");
+    }
+}
+
 // The restore's own work: the check of the whole source, the copies and the renames. Closing and
 // opening the tables around it is the figure of tables_reopen.
 void BM_restore(benchmark::State& state) {
@@ -203,6 +248,9 @@ int main(int argc, char** argv) {
     setup(benchmark::RegisterBenchmark("backup_copies_only", BM_copies));
     setup(benchmark::RegisterBenchmark("tables_reopen", BM_reopen));
     setup(benchmark::RegisterBenchmark("arj", BM_arj));
+    setup(benchmark::RegisterBenchmark("generation", BM_generation));
+    setup(benchmark::RegisterBenchmark("unchanged_check", BM_unchangedCheck));
+    setup(benchmark::RegisterBenchmark("touched_check", BM_touchedCheck));
     setup(benchmark::RegisterBenchmark("restore", BM_restore));
     setup(benchmark::RegisterBenchmark("restore_with_indexes", BM_restoreWithIndexes));
     SummaryReporter reporter;
@@ -217,8 +265,8 @@ int main(int argc, char** argv) {
     std::printf("\nSummary (median of the repetitions, seconds; ratio to cp of the same 15 files)\n");
     std::printf("  %-22s %8.3f\n", "cp", cp->median);
     bool met = true;
-    for (const char* name :
-         {"backup", "backup_copies_only", "tables_reopen", "restore", "restore_with_indexes", "arj"}) {
+    for (const char* name : {"backup", "backup_copies_only", "tables_reopen", "restore", "restore_with_indexes", "arj",
+                             "generation", "unchanged_check", "touched_check"}) {
         const auto t = reporter.times(name);
         if (!t) {
             std::printf("  %-22s did not run\n", name);
@@ -233,6 +281,25 @@ int main(int argc, char** argv) {
             met = false;
     }
     std::printf("  arj ran %.3f s in all (packing and listing, every repetition)\n", archiver::secondsSpent());
+    if (const auto g = reporter.times("generation")) {
+        const bool fast = g->median < 3.0;
+        std::printf("  generation: %.3f s (target under 3 s: %s)\n", g->median, fast ? "met" : "MISSED");
+        met = met && fast;
+    }
+    // Ten generations of these tables on the disk.
+    const QString data = home.db->directory();
+    const QString root = generations::folder(data);
+    while (generations::list(root).size() < 10) {
+        g_generationTime = g_generationTime.addSecs(60);
+        generations::write(data, root, g_generationTime);
+    }
+    const auto all = generations::list(root);
+    qint64 packed = 0;
+    for (size_t i = 0; i < 10; ++i)
+        packed += all[i].packed;
+    std::printf("  10 generations use %.1f MB on the disk (the 15 tables: %.1f MB; one generation %.1f MB, %.1f%%)\n",
+                double(packed) / 1e6, double(home.bytes) / 1e6, double(all[0].packed) / 1e6,
+                100.0 * double(all[0].packed) / double(home.bytes));
     std::printf("%s\n", met ? "all targets met" : "some targets MISSED");
     return 0;
 }

@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config clang-format
     qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libqt6sql6-sqlite qt6-charts-dev libqt6opengl6-dev qt6-svg-dev
     libgl-dev
-    libsqlite3-dev sqlite3
+    libsqlite3-dev sqlite3 zlib1g-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     arj poppler-utils python3 python3-dbfread
     libshp-dev

@@ -2,6 +2,7 @@
 
 #include "aboutbox.h"
 #include "backup/menu.h"
+#include "backup/reminder.h"
 #include "common/clock.h"
 #include "common/desktop.h"
 #include "common/kozos.h"
@@ -115,6 +116,16 @@ Tfokep::Tfokep(Context& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ctx) 
         m_panels[i]->setFrameShadow(QFrame::Sunken);
         if (i == 2)
             m_panels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (i == 2) {
+            m_reminder = new QLabel(bar);
+            m_reminder->setObjectName(QStringLiteral("mentesEmlekezteto"));
+            // Red, not bold: the row must still hold the provider line and the date on a 1024 wide screen.
+            QPalette red = m_reminder->palette();
+            red.setColor(QPalette::WindowText, Qt::red);
+            m_reminder->setPalette(red);
+            m_reminder->setVisible(false);
+            bar->addPermanentWidget(m_reminder);
+        }
         bar->addPermanentWidget(m_panels[i], i == 2 ? 0 : 1);
     }
     setStatusBar(bar);
@@ -147,6 +158,27 @@ QString Tfokep::status(int panel) const {
 
 void Tfokep::showVersionCaption() {
     setWindowTitle(contract::mainCaption());
+}
+
+void Tfokep::showBackupReminder() {
+    const reminder::Settings s = reminder::read(reminder::iniPath(m_ctx));
+    const reminder::Due due = reminder::check(s, appclock::today());
+    const QString text = reminder::statusText(due);
+    m_reminder->setText(text);
+    m_reminder->setToolTip(due.due ? reminder::question(due).section(u'.', 0, 0) + u'.' : QString());
+    m_reminder->setVisible(!text.isEmpty());
+}
+
+QString Tfokep::backupReminder() const {
+    return m_reminder->isVisibleTo(this) ? m_reminder->text() : QString();
+}
+
+void Tfokep::endBySignal() {
+    m_askAtExit = false;
+    m_endedBySignal = true;
+    close();
+    // Modal windows open meanwhile end with their event loops.
+    QCoreApplication::quit();
 }
 
 QAction* Tfokep::menuAction(const QString& name) const {
@@ -427,6 +459,7 @@ void Tfokep::Indexels1Click() {
 
 void Tfokep::Ments1Click() {
     backup::mentes(m_ctx, this, [this](const QString& text) { setStatus(0, text); });
+    showBackupReminder();
 }
 
 void Tfokep::Visszatlts1Click() {
@@ -539,6 +572,10 @@ void Tfokep::showEvent(QShowEvent* e) {
 }
 
 void Tfokep::closeEvent(QCloseEvent* e) {
+    if (m_askAtExit) {
+        m_askAtExit = false; // once per run, whatever the answer
+        backup::kilepesKerdes(m_ctx, this, [this](const QString& text) { setStatus(0, text); });
+    }
     saveGeometrySettings();
     QMainWindow::closeEvent(e);
 }

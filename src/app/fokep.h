@@ -32,6 +32,15 @@ public:
     QString status(int panel) const;
     // Caption with the version, written by the contract check and the index rebuild.
     void showVersionCaption();
+    // The red reminder in the status bar when the last copy to a chosen folder is too old (hidden otherwise).
+    void showBackupReminder();
+    QString backupReminder() const;
+
+    // The program's entry turns on the question at the end of the run (tests leave it off).
+    void setAskAtExit(bool ask) { m_askAtExit = ask; }
+    // The session ends (SIGTERM): the window closes without questions and the event loops end.
+    void endBySignal();
+    bool endedBySignal() const { return m_endedBySignal; }
 
     // The menu item with the handler name given (e.g. "Indexels1"); nullptr when there is none.
     QAction* menuAction(const QString& name) const;
@@ -102,6 +111,9 @@ private:
     QLabel* m_ido = nullptr;
     QLabel* m_id = nullptr;
     QLabel* m_panels[3] = {nullptr, nullptr, nullptr};
+    QLabel* m_reminder = nullptr;
+    bool m_askAtExit = false;
+    bool m_endedBySignal = false;
     std::map<QString, QAction*> m_actions;
     QPointer<QDialog> m_betegfel, m_orvosfel, m_apolfel;
     QPointer<Tlapok> m_lapok;

@@ -1,3 +1,4 @@
+#include "backup/exitbackup.h"
 #include "commandline.h"
 #include "common/clock.h"
 #include "common/messages.h"
@@ -9,6 +10,7 @@
 #include "messagebox.h"
 #include "sql/database.h"
 #include "startup.h"
+#include "termsignal.h"
 
 #include <QApplication>
 #include <QDir>
@@ -108,14 +110,22 @@ int main(int argc, char** argv) {
     sql::Database db(dataDirectory);
     ctx.db = &db;
     int code = 0;
+    bool quiet = false;
+    // Kept to the very end: a SIGTERM during the generation below does not cut it short.
+    TermSignal term;
     {
         Tfokep window(ctx);
         if (startup::run(window, ctx, startup::dialogs(&window)) == startup::Result::Quit)
             return 0;
+        window.setAskAtExit(true);
+        QObject::connect(&term, &TermSignal::received, &window, &Tfokep::endBySignal);
         window.restoreGeometrySettings();
         window.showMaximized();
         code = QApplication::exec();
+        quiet = window.endedBySignal();
     }
     db.closeAll();
+    // The window is gone; the generation is written while the Data directory is still locked.
+    backup::generationAtExit(ctx, quiet);
     return code;
 }

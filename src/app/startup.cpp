@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "backup/generations.h"
 #include "backup/restoreset.h"
 #include "common/clock.h"
 #include "common/messages.h"
@@ -19,7 +20,11 @@
 #include "sql/database.h"
 #include "zarasbe.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QThread>
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
@@ -32,9 +37,47 @@ Hooks dialogs(QWidget* parent) {
             {}};
 }
 
+namespace {
+
+// The program before this one still writes its generation: wait for it (a minute at most, or until the
+// clerk gives up), showing why.
+std::unique_ptr<DataLock> waitForPreviousRun(const QString& dataDirectory) {
+    const QString root = generations::folder(dataDirectory);
+    std::unique_ptr<QProgressDialog> window;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        window = std::make_unique<QProgressDialog>(
+            QStringLiteral("Az előző futás még menti az adatokat, kis türelmet..."), QStringLiteral("Mégsem"), 0, 0);
+        window->setObjectName(QStringLiteral("elozoFutas"));
+        window->setWindowTitle(QStringLiteral("Velmora"));
+        window->setMinimumDuration(0);
+        window->show();
+    }
+    QElapsedTimer waited, unmarked;
+    waited.start();
+    std::unique_ptr<DataLock> lock;
+    while (!lock && waited.elapsed() < 60000 && !(window && window->wasCanceled())) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(50);
+        lock = DataLock::acquire(dataDirectory);
+        // The mark goes just before the program ends; held long after it, the directory belongs to a
+        // program that runs on.
+        if (generations::busy(root))
+            unmarked.invalidate();
+        else if (!unmarked.isValid())
+            unmarked.start();
+        else if (unmarked.elapsed() > 2000)
+            break;
+    }
+    return lock;
+}
+
+} // namespace
+
 std::unique_ptr<DataLock> lockDataDirectory(const QString& dataDirectory) {
     try {
         auto lock = DataLock::acquire(dataDirectory);
+        if (!lock && generations::busy(generations::folder(dataDirectory)))
+            lock = waitForPreviousRun(dataDirectory);
         if (!lock)
             ui::error(DataLock::refusedMessage());
         return lock;
@@ -221,6 +264,7 @@ Result run(Tfokep& window, Context& ctx, const Hooks& hooks) {
     }
     window.setStatus(0, QString());
     window.setStatus(2, appclock::today().toString(QStringLiteral("yyyy.MM.dd")));
+    window.showBackupReminder();
     return Result::Run;
 }
 

@@ -2,9 +2,12 @@
 
 #include "archiver.h"
 #include "filecopy.h"
+#include "generations.h"
+#include "reminder.h"
 #include "restoreset.h"
 #include "tablefiles.h"
 
+#include "common/clock.h"
 #include "common/desktop.h"
 #include "common/kozos.h"
 #include "common/messages.h"
@@ -116,6 +119,28 @@ QString unpack(const QString& chosenArchive, const QString& work, const QString&
     return out;
 }
 
+// Unpacks a generation into a fresh directory below `work`, each table checked against the generation's
+// list; the directory unpacked into, or empty after the message.
+QString unpackGeneration(const QString& path, const QString& work) {
+    const QString out = QDir(work).filePath(QStringLiteral("ki"));
+    try {
+        const auto g = generations::read(path);
+        if (!g || !QDir().mkpath(out))
+            throw dbf::Error(QStringLiteral("Nem olvasható a(z) %1 mentés").arg(path));
+        generations::unpack(*g, out);
+    } catch (const dbf::Error&) {
+        ui::error(QStringLiteral("Hiba a kicsomagolásban!"));
+        return {};
+    }
+    return out;
+}
+
+// "2026.12.13 17:35", the time a generation was made.
+QString generationLabel(const QString& path) {
+    const auto g = generations::read(path);
+    return g ? g->when.toString(QStringLiteral("yyyy.MM.dd HH:mm")) : QFileInfo(path).fileName();
+}
+
 void reopen(sql::Database& db) {
     try {
         reindex::mindnyit(db);
@@ -208,6 +233,9 @@ void Ments(Context& ctx, Host& host) {
             if (choice.accepted) {
                 try {
                     copyArchive(ctx.mentdir, choice.directory);
+                    // Only a copy that left MENT counts for the reminder.
+                    if (!sameDirectory(ctx.mentdir, choice.directory))
+                        reminder::recordExternal(reminder::iniPath(ctx), appclock::today());
                 } catch (const dbf::Error&) {
                     ui::error(QStringLiteral("Hiba a mentésben"));
                     done = false;
@@ -219,6 +247,17 @@ void Ments(Context& ctx, Host& host) {
     }
     if (done)
         ui::information(QStringLiteral("Biztonsági mentés megtörtént!"));
+}
+
+void exitQuestion(Context& ctx, Host& host) {
+    const QString ini = reminder::iniPath(ctx);
+    const QDate today = appclock::today();
+    const reminder::Settings s = reminder::read(ini);
+    if (!reminder::askAtExit(s, today))
+        return;
+    reminder::recordAsked(ini, today);
+    if (ui::confirm(reminder::question(reminder::check(s, today))))
+        Ments(ctx, host);
 }
 
 void Visszatlts(Context& ctx, Host& host) {
@@ -233,16 +272,27 @@ void Visszatlts(Context& ctx, Host& host) {
 
     QString from = ctx.mentdir;
     std::unique_ptr<QTemporaryDir> work; // a fresh directory of our own in TEMP, removed at the end
-    if (!source.vv) {
+    const auto makeWork = [&] {
+        QDir().mkpath(ctx.ktemp);
+        work = std::make_unique<QTemporaryDir>(QDir(ctx.ktemp).filePath(QStringLiteral("visszatoltes-XXXXXX")));
+        return work->isValid();
+    };
+    if (!source.generation.isEmpty()) {
+        if (!makeWork()) {
+            ui::error(QStringLiteral("Hiba a kicsomagolásban!"));
+            return;
+        }
+        from = unpackGeneration(source.generation, work->path());
+        if (from.isEmpty())
+            return;
+    } else if (!source.vv) {
         const QString chosenArchive = findNoCase(source.vhonnan, QLatin1String(kArchive));
         if (chosenArchive.isEmpty()) {
             ui::error(QStringLiteral("Nincs a ") + display(source.vhonnan) +
                       QStringLiteral(" útvonalon ZARAS.ARJ!!\rNem lehet az adatokat visszatölteni!"));
             return;
         }
-        QDir().mkpath(ctx.ktemp);
-        work = std::make_unique<QTemporaryDir>(QDir(ctx.ktemp).filePath(QStringLiteral("visszatoltes-XXXXXX")));
-        if (!work->isValid()) {
+        if (!makeWork()) {
             ui::error(QStringLiteral("Hiba a zaras.arj mentésében"));
             return;
         }
@@ -256,8 +306,10 @@ void Visszatlts(Context& ctx, Host& host) {
     const QString bad = firstBadFile(from);
     if (!bad.isEmpty()) {
         const QString place =
-            source.vv ? QStringLiteral("a %1 könyvtárban").arg(display(from))
-                      : QStringLiteral("a %1 könyvtárban lévő ZARAS.ARJ mentésben").arg(display(source.vhonnan));
+            !source.generation.isEmpty()
+                ? QStringLiteral("a %1-kor készült automatikus mentésben").arg(generationLabel(source.generation))
+            : source.vv ? QStringLiteral("a %1 könyvtárban").arg(display(from))
+                        : QStringLiteral("a %1 könyvtárban lévő ZARAS.ARJ mentésben").arg(display(source.vhonnan));
         if (findNoCase(from, bad).isEmpty())
             ui::error(QStringLiteral("Nincs %1 %2 !!").arg(place, bad));
         else

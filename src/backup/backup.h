@@ -11,8 +11,9 @@ struct Context;
 namespace backup {
 
 struct RestoreSource {
-    QString vhonnan; // the source directory with a closing separator; empty: nothing chosen
-    bool vv = false; // the MENT directory
+    QString vhonnan;      // the source directory with a closing separator; empty: nothing chosen
+    bool vv = false;      // the MENT directory
+    QString generation{}; // a generation's folder (also in vhonnan); empty: MENT or a chosen directory
 };
 
 class Host {
@@ -39,5 +40,9 @@ bool makeArchive(const QString& mentdir, const QString& workDir);
 // The menu commands.
 void Ments(Context& ctx, Host& host);
 void Visszatlts(Context& ctx, Host& host);
+
+// At the end of the run: when the last copy to a chosen folder is too old and the question was not yet
+// asked today, asks "Az utolsó külső mentés … napja készült. Most menti?"; Igen runs the backup.
+void exitQuestion(Context& ctx, Host& host);
 
 } // namespace backup

@@ -48,4 +48,9 @@ void visszatoltes(Context& ctx, QMainWindow* window, const StatusWriter& status)
     Visszatlts(ctx, host);
 }
 
+void kilepesKerdes(Context& ctx, QMainWindow* window, const StatusWriter& status) {
+    WindowHost host(ctx, window, status);
+    exitQuestion(ctx, host);
+}
+
 } // namespace backup

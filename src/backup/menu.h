@@ -14,5 +14,7 @@ using StatusWriter = std::function<void(const QString&)>;
 
 void mentes(Context& ctx, QMainWindow* window, const StatusWriter& status);
 void visszatoltes(Context& ctx, QMainWindow* window, const StatusWriter& status);
+// The question at the end of the run when the copy to a chosen folder is due (backup::exitQuestion).
+void kilepesKerdes(Context& ctx, QMainWindow* window, const StatusWriter& status);
 
 } // namespace backup

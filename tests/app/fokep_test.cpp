@@ -1,5 +1,7 @@
 #include "app/fokep.h"
 #include "app/startup.h"
+#include "backup/generations.h"
+#include "backup/reminder.h"
 #include "common/clock.h"
 #include "common/desktop.h"
 #include "common/messages.h"
@@ -155,6 +157,33 @@ TEST_F(StartupTest, SecondProgramOnTheSameDataIsRefusedWithAMessage) {
     EXPECT_EQ(startup::lockDataDirectory(data()), nullptr);
     EXPECT_EQ(messages.texts(), QStringList{DataLock::refusedMessage()});
     EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("A program már fut ezen az adatkönyvtáron!")));
+}
+
+// A second start while the ending program still writes its generation waits for it instead of being
+// refused.
+TEST_F(StartupTest, SecondStartWaitsForTheGenerationOfTheEndingProgram) {
+    widgettest::application();
+    auto running = startup::lockDataDirectory(data());
+    ASSERT_NE(running, nullptr);
+    auto mark = std::make_unique<generations::BusyMark>(generations::folder(data()));
+    QTimer::singleShot(300, qApp, [&] {
+        mark.reset();
+        running.reset();
+    });
+    EXPECT_NE(startup::lockDataDirectory(data()), nullptr);
+    EXPECT_TRUE(messages.messages().empty()) << messages.texts().join(u'|').toStdString();
+}
+
+// The red reminder in the status bar follows the day of the last copy to a chosen folder.
+TEST_F(StartupTest, BackupReminderInTheStatusBar) {
+    testsupport::writeFundFiles(data());
+    const QString ini = QDir(home.path()).filePath(QStringLiteral("Velmora.ini"));
+    reminder::recordExternal(ini, QDate(2024, 6, 1));
+    ASSERT_EQ(start(), startup::Result::Run);
+    EXPECT_EQ(window->backupReminder(), QStringLiteral("Külső mentés: 2024.06.01"));
+    reminder::recordExternal(ini, QDate(2024, 6, 10));
+    window->showBackupReminder();
+    EXPECT_EQ(window->backupReminder(), QString());
 }
 
 // Once the tables are in place, a start and the end of the run write nothing to the disk.
