@@ -12,6 +12,7 @@
 #include "mdx.h"
 #include "mdxlayout.h"
 #include "mdxlive.h"
+#include "oserror.h"
 #include "transaction.h"
 
 #include <QDir>
@@ -40,7 +41,7 @@ namespace dbf {
 namespace {
 
 QString osError() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return osErrorText(errno);
 }
 
 void put32(char* p, uint32_t v) {
@@ -160,8 +161,7 @@ std::unique_ptr<Table> Table::create(const QString& path, const std::vector<Fiel
     }
     std::unique_ptr<Table> t(new Table);
     t->m_path = resolveCase(path);
-    const QByteArray native = QFile::encodeName(t->m_path);
-    t->m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    t->m_fd = durable::openPrivate(t->m_path, O_RDWR);
     if (t->m_fd < 0)
         throw Error(QStringLiteral("A(z) %1 tábla nem hozható létre: %2").arg(t->m_path, osError()));
     t->lockFile();
@@ -224,8 +224,11 @@ void Table::load() {
     const size_t fileSize = size_t(st.st_size);
     m_fileSize = st.st_size;
     std::vector<char> head(std::min<size_t>(fileSize, 65536));
-    if (!head.empty() && ::pread(m_fd, head.data(), head.size(), 0) != ssize_t(head.size()))
-        throw Error(QStringLiteral("A(z) %1 tábla nem olvasható: %2").arg(m_path, osError()));
+    if (!head.empty()) {
+        const ssize_t n = ::pread(m_fd, head.data(), head.size(), 0);
+        if (n != ssize_t(head.size()))
+            throw Error(QStringLiteral("A(z) %1 tábla nem olvasható: %2").arg(m_path, readErrorText(n)));
+    }
     try {
         m_header = parseHeader(head.data(), head.size());
     } catch (const Error& e) {
@@ -302,7 +305,7 @@ void Table::readRows(size_t bytes, size_t room) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw Error(QStringLiteral("A(z) %1 tábla nem olvasható: %2").arg(m_path, osError()));
+            throw Error(QStringLiteral("A(z) %1 tábla nem olvasható: %2").arg(m_path, readErrorText(n)));
         done += size_t(n);
     }
     m_rows = std::move(rows);
@@ -736,12 +739,12 @@ void Table::rewriteWholeFile(ByteBuffer rows, const std::vector<uint32_t>* renum
     const uint32_t count = uint32_t(rows.size() / m_header.recordLength);
     // The header as the file holds it (another tool's padding kept), with the new count and date.
     std::string head(m_header.headerLength, '\0');
-    if (::pread(m_fd, head.data(), head.size(), 0) != ssize_t(head.size()))
-        throw Error(QStringLiteral("A(z) %1 állomány nem olvasható: %2").arg(m_path, osError()));
+    if (const ssize_t n = ::pread(m_fd, head.data(), head.size(), 0); n != ssize_t(head.size()))
+        throw Error(QStringLiteral("A(z) %1 állomány nem olvasható: %2").arg(m_path, readErrorText(n)));
     std::memcpy(head.data() + 1, m_dateBytes, 3);
     put32(head.data() + 4, count);
     const QString temp = m_path + QStringLiteral(".tmp");
-    const int fd = ::open(QFile::encodeName(temp).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = durable::openPrivate(temp, O_RDWR | O_TRUNC);
     if (fd < 0)
         throw Error(QStringLiteral("A(z) %1 állomány nem hozható létre: %2").arg(temp, osError()));
     try {
