@@ -4,6 +4,48 @@
 
 namespace commandline {
 
+namespace {
+
+// The options QApplication takes out of the command line itself, with one dash or two.
+enum class WindowOption { None, Alone, WithValue };
+
+WindowOption windowSystemOption(const QString& argument) {
+    static const QStringList withValue = {QStringLiteral("platform"),
+                                          QStringLiteral("platformpluginpath"),
+                                          QStringLiteral("platformtheme"),
+                                          QStringLiteral("plugin"),
+                                          QStringLiteral("qwindowgeometry"),
+                                          QStringLiteral("qwindowicon"),
+                                          QStringLiteral("qwindowtitle"),
+                                          QStringLiteral("session"),
+                                          QStringLiteral("display"),
+                                          QStringLiteral("geometry"),
+                                          QStringLiteral("title"),
+                                          QStringLiteral("icon"),
+                                          QStringLiteral("name"),
+                                          QStringLiteral("style"),
+                                          QStringLiteral("stylesheet"),
+                                          QStringLiteral("qmljsdebugger")};
+    static const QStringList alone = {QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+                                      QStringLiteral("nograb"),  QStringLiteral("dograb"),
+                                      QStringLiteral("sync"),    QStringLiteral("testability")};
+    QString name = argument;
+    if (name.startsWith(QLatin1String("--")))
+        name.remove(0, 2);
+    else if (name.startsWith(QLatin1Char('-')))
+        name.remove(0, 1);
+    else
+        return WindowOption::None;
+    const qsizetype equals = name.indexOf(QLatin1Char('='));
+    if (equals > 0)
+        return withValue.contains(name.left(equals)) ? WindowOption::Alone : WindowOption::None;
+    if (withValue.contains(name))
+        return WindowOption::WithValue;
+    return alone.contains(name) ? WindowOption::Alone : WindowOption::None;
+}
+
+} // namespace
+
 Options parse(const QStringList& arguments) {
     Options options;
     Action info = Action::Run;
@@ -41,6 +83,9 @@ Options parse(const QStringList& arguments) {
                 options.homeGiven = true;
                 options.home = value;
             }
+        } else if (const WindowOption w = windowSystemOption(a); w != WindowOption::None) {
+            if (w == WindowOption::WithValue)
+                ++i; // its value; QApplication reads both
         } else if (a.startsWith(QLatin1Char('-'))) {
             fail(QStringLiteral("Ismeretlen kapcsoló: %1").arg(a));
         } else {

@@ -16,8 +16,10 @@ struct Options {
     QString error; // Action::Error: what is wrong, in a sentence
 };
 
-// `arguments` as QCoreApplication::arguments() gives them (the program first). --help and --version win
-// over anything else on the line, so they answer even beside options only the window system knows.
+// `arguments` as the program got them (the program first), read before the window system starts, so
+// that a mistake is named and ends the program with or without a display. The window system's own
+// options (`-platform offscreen`, `-style=fusion`, ...) are let through with their values for
+// QApplication to take. --help and --version win over anything else on the line.
 Options parse(const QStringList& arguments);
 
 // The texts printed for --help (`program` is the name it was started by) and --version.

@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cerrno>
+#include <sys/stat.h>
 
 // Set by the build from the install layout: the shared folder as seen from the executable's folder.
 #ifndef VELMORA_SHARED_RELATIVE
@@ -71,6 +74,32 @@ QString helpPage(const QString& programDirectory) {
     if (QFileInfo::exists(beside) || !installedLayout(programDirectory))
         return beside;
     return QDir(sharedDirectory(programDirectory)).filePath(kHelpPage);
+}
+
+bool makePrivateDirectory(const QString& path) {
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    QStringList missing;
+    QString at = absolute;
+    while (!QFileInfo(at).exists()) {
+        missing.prepend(at);
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at)
+            break;
+        at = up;
+    }
+    for (const QString& dir : missing) {
+        if (::mkdir(QFile::encodeName(dir).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(absolute).isDir();
+}
+
+bool makeHome(const Choice& choice) {
+    if (!makePrivateDirectory(choice.directory))
+        return false;
+    if (choice.source == Source::UserData)
+        ::chmod(QFile::encodeName(choice.directory).constData(), 0700);
+    return true;
 }
 
 QString desktopEntry() {

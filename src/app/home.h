@@ -48,6 +48,14 @@ bool installedLayout(const QString& programDirectory);
 // The help page: beside the executable in a portable copy or a build, in the shared folder when installed.
 QString helpPage(const QString& programDirectory);
 
+// Makes `path` and every missing folder above it private to the account (0700): the folders hold health
+// data. Folders that exist keep their rights. False when it cannot be made.
+bool makePrivateDirectory(const QString& path);
+
+// Makes the chosen home: a per-user home is narrowed to the account even when it exists with wider
+// rights (it was made by an older version); a --home or portable folder keeps the rights it has.
+bool makeHome(const Choice& choice);
+
 // The name of the installed desktop entry (without ".desktop"), which also names the icon.
 QString desktopEntry();
 

@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTranslator>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -38,12 +39,17 @@ void print(FILE* stream, const QString& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Whatever the program writes (tables, indexes, backups, lists, dispatch files, what arj unpacks) is
+    // private to the account: the tables hold patients' health data.
+    ::umask(077);
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
 
-    // --help and --version answer before the window system is touched: no display is needed for them.
+    // The command line is read before the window system is touched: --help and --version answer, and a
+    // mistake is named, with or without a display.
     const QStringList raw = rawArguments(argc, argv);
     const QString program = QFileInfo(raw.value(0, QStringLiteral("velmora"))).fileName();
-    switch (commandline::parse(raw).action) {
+    const commandline::Options options = commandline::parse(raw);
+    switch (options.action) {
     case commandline::Action::Help:
         print(stdout,
               commandline::helpText(program, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
@@ -51,20 +57,16 @@ int main(int argc, char** argv) {
     case commandline::Action::Version:
         print(stdout, commandline::versionText());
         return 0;
-    case commandline::Action::Run:
     case commandline::Action::Error:
-        break; // the window system's own options are taken out by QApplication first
+        print(stderr, options.error + QStringLiteral("\nSegítség: %1 --help\n").arg(program));
+        return 2;
+    case commandline::Action::Run:
+        break; // the window system's own options are taken out by QApplication
     }
 
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(home::desktopEntry());
     QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
-
-    const commandline::Options options = commandline::parse(QCoreApplication::arguments());
-    if (options.action == commandline::Action::Error) {
-        print(stderr, options.error + QStringLiteral("\nSegítség: %1 --help\n").arg(program));
-        return 2;
-    }
 
     // Standard buttons and dialogs in Hungarian.
     QTranslator qtTranslator;
@@ -88,7 +90,7 @@ int main(int argc, char** argv) {
                                  "kapcsolóval lehet megadni."));
         return 2;
     }
-    if (!QDir().mkpath(chosen.directory)) {
+    if (!home::makeHome(chosen)) {
         ui::error(
             QStringLiteral("Nem lehet a %1 könyvtárat létrehozni").arg(QDir::toNativeSeparators(chosen.directory)));
         return 2;
@@ -99,7 +101,7 @@ int main(int argc, char** argv) {
     ctx.gdir = chosen.directory;
     ctx.homeSource = home::describe(chosen.source);
     const QString dataDirectory = QDir(ctx.gdir).filePath(QStringLiteral("DATA"));
-    QDir().mkpath(dataDirectory);
+    home::makePrivateDirectory(dataDirectory);
     ctx.kadat = QDir(ctx.gdir).filePath(QStringLiteral("DATA"));
 
     // Held until the program ends: a second program on the same Data directory stops here.

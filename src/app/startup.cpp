@@ -15,6 +15,7 @@
 #include "dbf/journal.h"
 #include "dbf/table.h"
 #include "fokep.h"
+#include "home.h"
 #include "passworddlg.h"
 #include "reports/figures.h"
 #include "sql/database.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
 #include <optional>
@@ -98,7 +100,7 @@ void workingDirectories(Context& ctx, const QString& dataDirectory) {
                 {base.filePath(QStringLiteral("TEMP")), "TEMP"},
                 {QDir(dataDirectory).filePath(QStringLiteral("MENT")), "MENT"}};
     for (const auto& d : dirs) {
-        if (!QDir(d.path).exists() && !QDir().mkpath(d.path))
+        if (!QDir(d.path).exists() && !home::makePrivateDirectory(d.path))
             throw std::runtime_error(
                 QStringLiteral("Nem lehet a %1 könyvtárat létrehozni").arg(QLatin1String(d.name)).toStdString());
     }
@@ -107,6 +109,17 @@ void workingDirectories(Context& ctx, const QString& dataDirectory) {
     ctx.ktemp = base.filePath(QStringLiteral("TEMP"));
     ctx.klista = base.filePath(QStringLiteral("LISTA"));
     ctx.kkuld = base.filePath(QStringLiteral("KULD")) + QDir::separator();
+}
+
+void removeTempLeftovers(const QString& temp) {
+    // The imports and the restore unpack into folders of their own, removed when they end: one still
+    // there belongs to a run that was killed (the Data directory's lock says no other run is going).
+    static const QRegularExpression ours(QStringLiteral("^(teljes|visszatoltes)-[A-Za-z0-9]{6}$"));
+    const QDir dir(temp);
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (!entry.isSymLink() && ours.match(entry.fileName()).hasMatch())
+            QDir(entry.filePath()).removeRecursively();
+    }
 }
 
 namespace {
@@ -208,6 +221,8 @@ Result run(Tfokep& window, Context& ctx, const Hooks& hooks) {
         ensure::recoverUpgrades(db.directory());
         // What a pack cut short left beside a table; the table itself is whole.
         damaged::removeLeftovers(db.directory());
+        if (!ctx.gdir.isEmpty())
+            removeTempLeftovers(QDir(ctx.gdir).filePath(QStringLiteral("TEMP")));
     } catch (const dbf::Error& e) {
         ui::error(e.message());
         return Result::Quit;

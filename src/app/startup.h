@@ -41,6 +41,10 @@ Result run(Tfokep& window, Context& ctx, const Hooks& hooks);
 // the paths in the context. Throws std::runtime_error with "Nem lehet a … könyvtárat létrehozni".
 void workingDirectories(Context& ctx, const QString& dataDirectory);
 
+// Removes the folders a full-dataset import or a restore from an archive left in `temp` when it was
+// killed (TEMP/teljes-XXXXXX, TEMP/visszatoltes-XXXXXX); other files and folders there stay.
+void removeTempLeftovers(const QString& temp);
+
 // Removes one row of every group of patients with the same TAJ, sex and birth date, then packs BETEG.
 void duplicatePatients(sql::Database& db);
 

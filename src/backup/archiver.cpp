@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
+#include <sys/stat.h>
 
 namespace archiver {
 
@@ -25,6 +26,8 @@ Run run(const QStringList& arguments, const QString& workDir) {
     process.setProcessChannelMode(QProcess::MergedChannels);
     // arj asks on its input when in doubt; with nothing to read it cannot hang on a question.
     process.setStandardInputFile(QProcess::nullDevice());
+    // What arj writes (an archive of the tables, the tables unpacked) is private to the account.
+    process.setChildProcessModifier([] { ::umask(077); });
     QElapsedTimer timer;
     timer.start();
     if (QCoreApplication::instance()) {

@@ -33,7 +33,7 @@ void copyInto(const QString& from, const QString& to) {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
         throw dbf::Error(QStringLiteral("Nem olvasható a(z) %1 állomány").arg(from));
-    const Fd target(::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    const Fd target(dbf::durable::openPrivate(to, O_WRONLY | O_TRUNC));
     if (target.get() < 0)
         throw dbf::Error(QStringLiteral("Nem hozható létre a(z) %1 állomány").arg(to));
     std::string buffer(size_t(4) << 20, '\0');

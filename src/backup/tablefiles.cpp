@@ -5,6 +5,7 @@
 #include "dbf/error.h"
 #include "dbf/header.h"
 #include "dbf/headercheck.h"
+#include "dbf/strict.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +36,8 @@ bool fieldsMatch(const dbf::Schema& schema, const catalogue::TableDef& def) {
     return true;
 }
 
-// Every record must be there and start with a deletion flag; a cut or overwritten file fails.
+// Every record must be there and start with a deletion flag, and every value of a live record must be
+// one dBase writes for its field (dbf::valueProblem); a cut or overwritten file fails.
 bool recordsWhole(QFile& file, const dbf::Header& h) {
     const qint64 length = h.recordLength;
     if (length <= 0 || file.size() < qint64(h.headerLength) + length * qint64(h.recordCount))
@@ -50,9 +52,16 @@ bool recordsWhole(QFile& file, const dbf::Header& h) {
         if (file.read(chunk.data(), qint64(chunk.size())) != qint64(chunk.size()))
             return false;
         for (qint64 r = 0; r < rows; ++r) {
-            const char flag = chunk[size_t(r * length)];
-            if (flag != ' ' && flag != '*')
+            const char* row = chunk.data() + size_t(r * length);
+            if (row[0] != ' ' && row[0] != '*')
                 return false;
+            if (row[0] == '*')
+                continue;
+            const dbf::RecordView view(h.schema, row);
+            for (int f = 0; f < h.schema.count(); ++f) {
+                if (!dbf::valueProblem(view.raw(f), h.schema.at(f)).isEmpty())
+                    return false;
+            }
         }
         left -= rows;
     }

@@ -135,8 +135,12 @@ QString message(const std::vector<Finding>& findings) {
 
 void removeLeftovers(const QString& directory) {
     for (const catalogue::TableDef& def : catalogue::tables()) {
-        const QString leftover = dbf::resolveCase(QDir(directory).filePath(def.fileName + QStringLiteral(".tmp")));
-        dbf::durable::remove(leftover);
+        const QString table = QDir(directory).filePath(def.fileName);
+        // The recovery has renamed a whole index file that belongs to its table into place: what is left
+        // was written for a table file that never took the old one's place.
+        const QString index = QFileInfo(table).completeBaseName() + QStringLiteral(".mdx.tmp");
+        for (const QString& leftover : {table + QStringLiteral(".tmp"), QDir(directory).filePath(index)})
+            dbf::durable::remove(dbf::resolveCase(leftover));
     }
 }
 

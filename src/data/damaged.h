@@ -44,7 +44,8 @@ std::vector<Finding> survey(sql::Database& db);
 // The one message of the start-up naming every damaged table, what is wrong with it and what to do.
 QString message(const std::vector<Finding>& findings);
 
-// Removes "X.dbf.tmp" files a pack cut short left beside the catalogue's tables (counted and flushed).
+// Removes "X.dbf.tmp" and "X.mdx.tmp" files a pack or an index write cut short left beside the
+// catalogue's tables (counted and flushed); run after dbf::recoverJournal, which takes the whole ones.
 void removeLeftovers(const QString& directory);
 
 } // namespace damaged

@@ -1,5 +1,8 @@
 #include "datalock.h"
 
+#include "dbf/durable.h"
+#include "dbf/oserror.h"
+
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -11,10 +14,10 @@
 
 std::unique_ptr<DataLock> DataLock::acquire(const QString& directory) {
     const QString path = QDir(directory).filePath(QString::fromLatin1(kFileName));
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = dbf::durable::openPrivate(path, O_RDWR);
     if (fd < 0)
         throw std::runtime_error(QStringLiteral("Nem hozható létre a(z) %1 zárolási állomány: %2")
-                                     .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno)))
+                                     .arg(QDir::toNativeSeparators(path), dbf::osErrorText(errno))
                                      .toStdString());
     int rc = 0;
     do {
@@ -26,7 +29,7 @@ std::unique_ptr<DataLock> DataLock::acquire(const QString& directory) {
         if (error == EWOULDBLOCK)
             return nullptr;
         throw std::runtime_error(QStringLiteral("Nem zárolható a(z) %1 állomány: %2")
-                                     .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error)))
+                                     .arg(QDir::toNativeSeparators(path), dbf::osErrorText(error))
                                      .toStdString());
     }
     return std::make_unique<DataLock>(Key{}, fd);

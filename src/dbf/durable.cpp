@@ -1,6 +1,7 @@
 #include "durable.h"
 
 #include "error.h"
+#include "oserror.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dbf::durable {
@@ -16,7 +18,7 @@ namespace dbf::durable {
 namespace {
 
 QString osError() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return osErrorText(errno);
 }
 
 struct FaultState {
@@ -79,8 +81,7 @@ void sync(int fd, const QString& path) {
 }
 
 void writeFile(const QString& path, const char* data, size_t size) {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = openPrivate(path, O_WRONLY | O_TRUNC);
     if (fd < 0)
         throw Error(QStringLiteral("Nem hozható létre a(z) %1 állomány: %2").arg(path, osError()));
     try {
@@ -107,6 +108,16 @@ void remove(const QString& path) {
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
         throw Error(QStringLiteral("Nem törölhető a(z) %1 állomány: %2").arg(path, osError()));
     syncDirectory(QFileInfo(path).absolutePath());
+}
+
+int openPrivate(const QString& path, int flags) {
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CREAT | O_CLOEXEC, kPrivateFileMode);
+    if (fd >= 0) {
+        const int saved = errno;
+        ::fchmod(fd, kPrivateFileMode); // another account's file keeps its rights: we cannot change them
+        errno = saved;
+    }
+    return fd;
 }
 
 void syncDirectory(const QString& directory) {

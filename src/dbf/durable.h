@@ -23,6 +23,11 @@ void remove(const QString& path);
 // Flushes a directory entry list (after a create, rename or remove in it).
 void syncDirectory(const QString& directory);
 
+// Opens `path` with O_CREAT and `flags` as a file private to the account (0600: the tables hold health
+// data); an existing file written anew is narrowed to 0600 too. -1 with errno set on failure.
+int openPrivate(const QString& path, int flags);
+constexpr unsigned kPrivateFileMode = 0600;
+
 // Fault injection. The counter counts every call above that changes the disk (writeAt, truncate,
 // writeFile, renameOver, remove); sync calls are not counted. When the count reaches the armed number,
 // that call does nothing and either throws dbf::Error (Mode::Fail) or ends the process at once with

@@ -2,6 +2,7 @@
 
 #include "durable.h"
 #include "error.h"
+#include "oserror.h"
 
 #include <QFile>
 #include <cerrno>
@@ -178,7 +179,7 @@ int tableLevel(unsigned char version, unsigned char languageDriver, bool product
 int tableLevel(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("A(z) %1 állomány nem nyitható meg: %2").arg(path, f.errorString()));
+        throw Error(QStringLiteral("A(z) %1 állomány nem nyitható meg: %2").arg(path, osErrorText(errno)));
     const QByteArray head = f.read(32);
     if (head.size() < 32)
         throw Error(QStringLiteral("A(z) %1 nem dBase tábla").arg(path));
@@ -200,8 +201,7 @@ void writeHeaderOnly(const QString& path, const std::vector<FieldDef>& fields, u
 void clearIndexFlag(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
-        throw Error(QStringLiteral("A(z) %1 állomány nem nyitható meg: %2")
-                        .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw Error(QStringLiteral("A(z) %1 állomány nem nyitható meg: %2").arg(path, osErrorText(errno)));
     try {
         char flag = 0;
         struct stat st {};

@@ -3,6 +3,7 @@
 #include "durable.h"
 #include "error.h"
 #include "mdx.h"
+#include "oserror.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,7 +162,7 @@ namespace dbf {
 namespace {
 
 QString osError() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return osErrorText(errno);
 }
 
 // A journal names plain files of its own directory; anything else is not ours to touch.
@@ -276,13 +277,13 @@ void recoverJournal(const QString& directory) {
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("A(z) %1 tranzakciós napló nem olvasható: %2").arg(path, file.errorString()));
+        throw Error(QStringLiteral("A(z) %1 tranzakciós napló nem olvasható: %2").arg(path, osErrorText(errno)));
     // Mapped, not read: the journal is as large as the transaction that wrote it.
     std::string_view data;
     const qint64 size = file.size();
     const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
     if (size > 0 && !mapped)
-        throw Error(QStringLiteral("A(z) %1 tranzakciós napló nem olvasható: %2").arg(path, file.errorString()));
+        throw Error(QStringLiteral("A(z) %1 tranzakciós napló nem olvasható: %2").arg(path, osErrorText(errno)));
     if (mapped)
         data = std::string_view(reinterpret_cast<const char*>(mapped), size_t(size));
     const std::vector<journal::Entry> entries = journal::decode(data);

@@ -9,6 +9,7 @@
 #include "durable.h"
 #include "error.h"
 #include "mdxlayout.h"
+#include "oserror.h"
 
 #include <QDate>
 #include <QFile>
@@ -453,7 +454,7 @@ public:
         m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         struct stat st {};
         if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            const QString reason = osErrorText(errno);
             if (m_fd >= 0)
                 ::close(m_fd);
             throw Error(QStringLiteral("A(z) %1 indexállomány nem nyitható meg: %2").arg(path, reason));
@@ -483,7 +484,7 @@ public:
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                throw Error(QStringLiteral("A(z) %1 indexállomány nem olvasható").arg(m_path));
+                throw Error(QStringLiteral("A(z) %1 indexállomány nem olvasható: %2").arg(m_path, readErrorText(n)));
             done += size_t(n);
         }
     }
@@ -740,10 +741,9 @@ QString writeBeside(const QString& path, const FileOptions& options, const std::
 
     // A new file beside the old one, flushed, then renamed over it: a crash leaves one or the other.
     const QString temporary = path + QStringLiteral(".tmp");
-    const int fd = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = durable::openPrivate(temporary, O_WRONLY | O_TRUNC);
     if (fd < 0)
-        throw Error(
-            QStringLiteral("Cannot create index file %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw Error(QStringLiteral("A(z) %1 indexállomány nem hozható létre: %2").arg(path, osErrorText(errno)));
     bool open = true;
     try {
         const QDate today = QDate::currentDate();

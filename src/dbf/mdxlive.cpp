@@ -2,6 +2,7 @@
 
 #include "error.h"
 #include "mdxlayout.h"
+#include "oserror.h"
 
 #include <QDate>
 #include <QFile>
@@ -20,7 +21,7 @@ namespace {
 using namespace layout;
 
 QString osError() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return osErrorText(errno);
 }
 
 std::string readAt(int fd, uint64_t offset, size_t size, const QString& path) {
@@ -31,7 +32,7 @@ std::string readAt(int fd, uint64_t offset, size_t size, const QString& path) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw Error(QStringLiteral("A(z) %1 indexállomány nem olvasható: %2").arg(path, osError()));
+            throw Error(QStringLiteral("A(z) %1 indexállomány nem olvasható: %2").arg(path, readErrorText(n)));
         done += size_t(n);
     }
     return bytes;

@@ -75,8 +75,7 @@ std::unique_ptr<Table> Table::create(const QString& path, const std::vector<Fiel
     }
     std::unique_ptr<Table> t(new Table);
     t->m_path = resolveCase(path);
-    const QByteArray native = QFile::encodeName(t->m_path);
-    t->m_fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    t->m_fd = durable::openPrivate(t->m_path, O_RDWR);
     if (t->m_fd < 0)
         throw Error(QStringLiteral("A(z) %1 tábla nem hozható létre: %2").arg(t->m_path, osError()));
     t->lockFile();
@@ -139,8 +138,11 @@ void Table::load() {
     const size_t fileSize = size_t(st.st_size);
     m_fileSize = st.st_size;
     std::vector<char> head(std::min<size_t>(fileSize, 65536));
-    if (!head.empty() && ::pread(m_fd, head.data(), head.size(), 0) != ssize_t(head.size()))
-        throw Error(QStringLiteral("A(z) %1 tábla nem olvasható: %2").arg(m_path, osError()));
+    if (!head.empty()) {
+        const ssize_t n = ::pread(m_fd, head.data(), head.size(), 0);
+        if (n != ssize_t(head.size()))
+            throw Error(QStringLiteral("A(z) %1 tábla nem olvasható: %2").arg(m_path, readErrorText(n)));
+    }
     try {
         m_header = parseHeader(head.data(), head.size());
     } catch (const Error& e) {
@@ -217,7 +219,7 @@ void Table::readRows(size_t bytes, size_t room) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw Error(QStringLiteral("A(z) %1 tábla nem olvasható: %2").arg(m_path, osError()));
+            throw Error(QStringLiteral("A(z) %1 tábla nem olvasható: %2").arg(m_path, readErrorText(n)));
         done += size_t(n);
     }
     m_rows = std::move(rows);

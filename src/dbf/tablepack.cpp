@@ -31,12 +31,12 @@ void Table::rewriteWholeFile(ByteBuffer rows, const std::vector<uint32_t>* renum
     const uint32_t count = uint32_t(rows.size() / m_header.recordLength);
     // The header as the file holds it (another tool's padding kept), with the new count and date.
     std::string head(m_header.headerLength, '\0');
-    if (::pread(m_fd, head.data(), head.size(), 0) != ssize_t(head.size()))
-        throw Error(QStringLiteral("A(z) %1 állomány nem olvasható: %2").arg(m_path, osError()));
+    if (const ssize_t n = ::pread(m_fd, head.data(), head.size(), 0); n != ssize_t(head.size()))
+        throw Error(QStringLiteral("A(z) %1 állomány nem olvasható: %2").arg(m_path, readErrorText(n)));
     std::memcpy(head.data() + 1, m_dateBytes, 3);
     put32(head.data() + 4, count);
     const QString temp = m_path + QStringLiteral(".tmp");
-    const int fd = ::open(QFile::encodeName(temp).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = durable::openPrivate(temp, O_RDWR | O_TRUNC);
     if (fd < 0)
         throw Error(QStringLiteral("A(z) %1 állomány nem hozható létre: %2").arg(temp, osError()));
     try {

@@ -6,6 +6,7 @@
 // .mdx kept current), tablecursor.cpp (order, visible rows, moves, locate, filter) and tablecurrent.cpp (the
 // current row and its edit buffer).
 
+#include "oserror.h"
 #include "table.h"
 
 #include <QString>
@@ -22,7 +23,7 @@
 namespace dbf {
 
 inline QString osError() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return osErrorText(errno);
 }
 
 inline void put32(char* p, uint32_t v) {

@@ -3,6 +3,7 @@
 #include "durable.h"
 #include "error.h"
 #include "index.h"
+#include "oserror.h"
 #include "table.h"
 
 #include <QDir>
@@ -85,10 +86,11 @@ void Transaction::touchTable(Saved& s) {
     std::memcpy(s.writtenDate, t.m_writtenDate, 3);
     // The header as the file holds it, so that a rollback gives back the very same bytes.
     s.headBytes.assign(std::min<size_t>(t.m_header.headerLength, size_t(s.fileSize)), '\0');
-    if (!s.headBytes.empty() &&
-        ::pread(t.m_fd, s.headBytes.data(), s.headBytes.size(), 0) != ssize_t(s.headBytes.size()))
-        throw Error(QStringLiteral("A(z) %1 állomány nem olvasható: %2")
-                        .arg(t.path(), QString::fromLocal8Bit(std::strerror(errno))));
+    if (!s.headBytes.empty()) {
+        const ssize_t n = ::pread(t.m_fd, s.headBytes.data(), s.headBytes.size(), 0);
+        if (n != ssize_t(s.headBytes.size()))
+            throw Error(QStringLiteral("A(z) %1 állomány nem olvasható: %2").arg(t.path(), readErrorText(n)));
+    }
     const off_t dataEnd = off_t(t.m_header.headerLength + s.rowBytes);
     if (s.fileSize > dataEnd && s.fileSize - dataEnd <= kMaxTail) {
         s.tailBytes.assign(size_t(s.fileSize - dataEnd), '\0');
@@ -146,9 +148,9 @@ void Transaction::journalIndexBlocks(Saved& s, const std::vector<mdx::BlockWrite
             continue;
         const size_t length = size_t(std::min<uint64_t>(w.bytes.size(), s.indexSize - w.offset));
         std::string before(length, '\0');
-        if (::pread(table.m_live->fd(), before.data(), length, off_t(w.offset)) != ssize_t(length))
-            throw Error(QStringLiteral("A(z) %1 indexállomány nem olvasható: %2")
-                            .arg(s.indexPath, QString::fromLocal8Bit(std::strerror(errno))));
+        const ssize_t n = ::pread(table.m_live->fd(), before.data(), length, off_t(w.offset));
+        if (n != ssize_t(length))
+            throw Error(QStringLiteral("A(z) %1 indexállomány nem olvasható: %2").arg(s.indexPath, readErrorText(n)));
         journal::appendRange(m_pending, s.indexName, w.offset, before);
         s.indexBlocks.emplace(w.offset, std::move(before));
     }
@@ -159,11 +161,9 @@ void Transaction::flushJournal() {
         return;
     const bool created = m_journalFd < 0;
     if (created) {
-        m_journalFd =
-            ::open(QFile::encodeName(m_journalPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        m_journalFd = durable::openPrivate(m_journalPath, O_WRONLY | O_TRUNC);
         if (m_journalFd < 0)
-            throw Error(QStringLiteral("A(z) %1 napló nem hozható létre: %2")
-                            .arg(m_journalPath, QString::fromLocal8Bit(std::strerror(errno))));
+            throw Error(QStringLiteral("A(z) %1 napló nem hozható létre: %2").arg(m_journalPath, osErrorText(errno)));
         m_journalCreated = true;
     }
     durable::writeAt(m_journalFd, m_pending.data(), m_pending.size(), m_journalSize, m_journalPath);
@@ -269,8 +269,7 @@ void Transaction::restoreIndexFile(Saved& s) {
         list.push_back(&e);
     const int fd = ::open(QFile::encodeName(s.indexPath).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
-        throw Error(QStringLiteral("A(z) %1 indexállomány nem nyitható meg: %2")
-                        .arg(s.indexPath, QString::fromLocal8Bit(std::strerror(errno))));
+        throw Error(QStringLiteral("A(z) %1 indexállomány nem nyitható meg: %2").arg(s.indexPath, osErrorText(errno)));
     try {
         journal::restore(fd, s.indexPath, list);
     } catch (...) {

@@ -55,16 +55,18 @@ QString rowName(const QString& file, uint32_t recno) {
 // Reads and checks the four copies; throws fundfile::BadFile.
 FundData readFund(const QStringList& copies, const QString& period) {
     FundData d;
-    fundfile::open(copies[0], {}); // Ma and Mc are required and must be tables, but are not read
-    fundfile::open(copies[2], {});
+    // The copies in TEMP keep the fund's file names.
+    const auto name = [&](int i) { return QFileInfo(copies[i]).fileName(); };
+    fundfile::open(copies[0], name(0), {}); // Ma and Mc are required and must be tables, but are not read
+    fundfile::open(copies[2], name(2), {});
     {
-        const auto mb = fundfile::open(copies[1], {{"ZUFKOD", Kind::Text},
-                                                   {"SORSZAM", Kind::Text},
-                                                   {"IDOSZAK", Kind::Text},
-                                                   {"RESZ", Kind::Text},
-                                                   {"DATUMTOL", Kind::Date},
-                                                   {"ELSZIDO", Kind::Text}});
-        const QString name = QFileInfo(copies[1]).fileName();
+        const auto mb = fundfile::open(copies[1], name(1),
+                                       {{"ZUFKOD", Kind::Text},
+                                        {"SORSZAM", Kind::Text},
+                                        {"IDOSZAK", Kind::Text},
+                                        {"RESZ", Kind::Text},
+                                        {"DATUMTOL", Kind::Date},
+                                        {"ELSZIDO", Kind::Text}});
         const int zufkod = fundfile::field(*mb, "ZUFKOD"), sorszam = fundfile::field(*mb, "SORSZAM"),
                   idoszak = fundfile::field(*mb, "IDOSZAK"), resz = fundfile::field(*mb, "RESZ"),
                   datumtol = fundfile::field(*mb, "DATUMTOL"), elszido = fundfile::field(*mb, "ELSZIDO");
@@ -81,23 +83,23 @@ FundData readFund(const QStringList& copies, const QString& period) {
             Visit v;
             v.per = fundfile::period(row, idoszak);
             if (v.per.isEmpty())
-                throw fundfile::BadFile(rowName(name, r) + QStringLiteral(" hibás az IDOSZAK"));
+                throw fundfile::BadFile(rowName(name(1), r) + QStringLiteral(" hibás az IDOSZAK"));
             v.sorsz = fundfile::sorsz(row, sorszam);
             if (v.sorsz.isEmpty())
-                throw fundfile::BadFile(rowName(name, r) + QStringLiteral(" hibás a SORSZAM"));
+                throw fundfile::BadFile(rowName(name(1), r) + QStringLiteral(" hibás a SORSZAM"));
             v.resz = fundfile::text(row, resz);
             v.datum = row.date(datumtol);
             v.elszido = fundfile::text(row, elszido);
             if (v.resz.size() > 1 || v.elszido.size() > 7)
-                throw fundfile::BadFile(rowName(name, r) + QStringLiteral(" túl hosszú a RESZ vagy az ELSZIDO"));
+                throw fundfile::BadFile(rowName(name(1), r) + QStringLiteral(" túl hosszú a RESZ vagy az ELSZIDO"));
             d.otherPeriod = d.otherPeriod || v.per != period;
             d.visits.push_back(std::move(v));
         }
         // A file without rows holds no accounted sheet either.
         d.noSheet = first;
     }
-    const auto ruk =
-        fundfile::open(copies[3], {{"IDOSZAK", Kind::Text}, {"ALAPDIJ", Kind::Number}, {"ELOLEG", Kind::Number}});
+    const auto ruk = fundfile::open(copies[3], name(3),
+                                    {{"IDOSZAK", Kind::Text}, {"ALAPDIJ", Kind::Number}, {"ELOLEG", Kind::Number}});
     for (uint32_t r = 1; r <= ruk->recordCount(); ++r) {
         const dbf::RecordView row = ruk->record(r);
         if (row.deleted())

@@ -4,6 +4,8 @@
 #include "common/kozos.h"
 #include "common/messages.h"
 #include "dbf/error.h"
+#include "dbf/files.h"
+#include "dbf/strict.h"
 #include "dbf/table.h"
 #include "sql/database.h"
 
@@ -53,23 +55,41 @@ bool allDigits(const QString& s) {
 
 } // namespace
 
-std::unique_ptr<dbf::Table> open(const QString& path, const std::vector<Need>& needs) {
-    const QString name = QFileInfo(path).fileName();
+std::unique_ptr<dbf::Table> open(const QString& path, const QString& name, const std::vector<Need>& needs,
+                                 Values values) {
+    // The engine's messages name the file by its path: a copy in TEMP or an unpacked archive, gone by the
+    // time the clerk reads the message. They name the fund's file instead.
+    const auto named = [&](QString text) { return text.replace(dbf::resolveCase(path), name).replace(path, name); };
     std::unique_ptr<dbf::Table> table;
     try {
         table = dbf::Table::open(path);
     } catch (const dbf::Error& e) {
-        throw BadFile(QStringLiteral("A(z) %1 nem olvasható dBase állomány (%2)").arg(name, e.message()));
+        throw BadFile(QStringLiteral("A(z) %1 nem olvasható dBase állomány (%2)").arg(name, named(e.message())));
     }
     if (table->readOnly())
-        throw BadFile(QStringLiteral("A(z) %1 sérült (%2)").arg(name, table->readOnlyReason()));
+        throw BadFile(QStringLiteral("A(z) %1 sérült (%2)").arg(name, named(table->readOnlyReason())));
+    std::vector<int> read;
     for (const Need& need : needs) {
         const QString field = QString::fromLatin1(need.name);
         const int i = table->fieldIndex(field);
         if (i < 0)
             throw BadFile(QStringLiteral("A(z) %1 állományban nincs %2 mező").arg(name, field));
-        if (!usable(table->schema().at(i).type, need.kind))
+        const dbf::FieldDef& f = table->schema().at(i);
+        if (!usable(f.type, need.kind))
             throw BadFile(QStringLiteral("A(z) %1 állomány %2 mezője nem %3").arg(name, field, typeName(need.kind)));
+        if (need.ours > 0 && (f.type != dbf::FieldType::Character || f.width > need.ours))
+            throw BadFile(QStringLiteral("A(z) %1 állomány %2 mezője %3(%4), a programé C(%5): nem fér el")
+                              .arg(name, field, QChar(char16_t(f.type)))
+                              .arg(f.width)
+                              .arg(need.ours));
+        read.push_back(i);
+    }
+    if (values == Values::Every || !read.empty()) {
+        try {
+            dbf::checkValues(*table, name, values == Values::Every ? std::vector<int>() : read);
+        } catch (const dbf::Error& e) {
+            throw BadFile(e.message());
+        }
     }
     return table;
 }

@@ -36,11 +36,21 @@ enum class Kind { Text, Number, Date };
 struct Need {
     const char* name;
     Kind kind;
+    // The width of our character field the value is taken into as it stands (0: none): the fund's field
+    // must then be a character field no wider.
+    int ours = 0;
 };
 
-// Opens the file (read through the engine, as another dBase program would) and checks that every field
-// needed is there with a usable type. Throws BadFile.
-std::unique_ptr<dbf::Table> open(const QString& path, const std::vector<Need>& needs);
+// Which values are read strictly (dbf::checkValues): those of the fields needed, or every field of a
+// file that is taken over whole.
+enum class Values { Needed, Every };
+
+// Opens the file (read through the engine, as another dBase program would), checks that every field
+// needed is there with a usable type and reads the values strictly. `name` is the fund's own file name,
+// the one every message gives: the file read may be a copy under another name or in a temporary place.
+// Throws BadFile.
+std::unique_ptr<dbf::Table> open(const QString& path, const QString& name, const std::vector<Need>& needs,
+                                 Values values = Values::Needed);
 
 // Field index of a field known to be there.
 int field(const dbf::Table& table, const char* name);

@@ -7,6 +7,7 @@
 #include "backup/restoreset.h"
 #include "backup/tablefiles.h"
 #include "common/messages.h"
+#include "data/catalogue.h"
 #include "data/context.h"
 #include "data/damaged.h"
 #include "data/reindex.h"
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <stdexcept>
 
 namespace beolv {
 
@@ -35,38 +37,56 @@ struct ContractFile {
     bool needsRows;
 };
 
-// The fields the program reads from each table (its tags, the contract check, the views and figures).
-const ContractFile kFiles[] = {
-    {"As",
-     "Szerz.dbf",
-     true,
-     {{"SZKEZD", Kind::Date},
-      {"SZVEG", Kind::Date},
-      {"FINKOD", Kind::Text},
-      {"TERVVIZ", Kind::Text},
-      {"APTVIZ", Kind::Text},
-      {"SZAKTVIZ", Kind::Text}},
-     true},
-    {"Ar",
-     "Terulet.dbf",
-     true,
-     {{"TSORSZAM", Kind::Text}, {"KEZD", Kind::Date}, {"VEG", Kind::Date}, {"KOZIGKOD", Kind::Text}},
-     false},
-    {"Ad",
-     "Szolgsz.dbf",
-     true,
-     {{"SSORSZAM", Kind::Text}, {"KEZD", Kind::Date}, {"VEG", Kind::Date}, {"TAJ", Kind::Text}, {"NEV", Kind::Text}},
-     false},
-    {"At",
-     "Thely.dbf",
-     true,
-     {{"TSORSZAM", Kind::Text}, {"KEZD", Kind::Date}, {"VEG", Kind::Date}, {"KOZIGKOD", Kind::Text}},
-     false},
-    {"Pa", "Part.dbf", false, {{"INTKOD", Kind::Text}, {"INTE", Kind::Text}}, true},
-};
+// The width of one of our character fields that a value of the fund's tables is copied into.
+int ours(const char* table, const char* field) {
+    const catalogue::TableDef& def = catalogue::get(QString::fromLatin1(table));
+    for (const dbf::FieldDef& f : def.fields) {
+        if (f.name == QLatin1String(field))
+            return f.width;
+    }
+    throw std::out_of_range(field);
+}
 
+// The fields the program reads from each table (its tags, the contract check, the views and figures).
+// The financing code and the provider code go into every sheet row: the fund's field may not be wider.
+std::vector<ContractFile> contractFiles() {
+    return {
+        {"As",
+         "Szerz.dbf",
+         true,
+         {{"SZKEZD", Kind::Date},
+          {"SZVEG", Kind::Date},
+          {"FINKOD", Kind::Text, ours("LAP", "FINKOD")},
+          {"TERVVIZ", Kind::Text},
+          {"APTVIZ", Kind::Text},
+          {"SZAKTVIZ", Kind::Text}},
+         true},
+        {"Ar",
+         "Terulet.dbf",
+         true,
+         {{"TSORSZAM", Kind::Text}, {"KEZD", Kind::Date}, {"VEG", Kind::Date}, {"KOZIGKOD", Kind::Text}},
+         false},
+        {"Ad",
+         "Szolgsz.dbf",
+         true,
+         {{"SSORSZAM", Kind::Text},
+          {"KEZD", Kind::Date},
+          {"VEG", Kind::Date},
+          {"TAJ", Kind::Text},
+          {"NEV", Kind::Text}},
+         false},
+        {"At",
+         "Thely.dbf",
+         true,
+         {{"TSORSZAM", Kind::Text}, {"KEZD", Kind::Date}, {"VEG", Kind::Date}, {"KOZIGKOD", Kind::Text}},
+         false},
+        {"Pa", "Part.dbf", false, {{"INTKOD", Kind::Text, ours("LAP", "INTKOD")}, {"INTE", Kind::Text}}, true},
+    };
+}
+
+// The file is taken over byte for byte, so every value of it is read strictly, not only those we read.
 void checkCopy(const ContractFile& f, const QString& copy, const QString& fundName) {
-    const auto table = fundfile::open(copy, f.needs);
+    const auto table = fundfile::open(copy, fundName, f.needs, fundfile::Values::Every);
     if (f.needsRows && table->liveCount() == 0)
         throw fundfile::BadFile(QStringLiteral("A(z) %1 állomány üres").arg(fundName));
 }
@@ -86,7 +106,8 @@ void SzerzdsekbeolvassaRUKtl(Context& ctx, Host& host) {
         QString source;
     };
     std::vector<Found> found;
-    for (const ContractFile& f : kFiles) {
+    const std::vector<ContractFile> files = contractFiles();
+    for (const ContractFile& f : files) {
         const QString source =
             backup::findNoCase(from->directory, QLatin1String(f.prefix) + intkod + QStringLiteral(".dbf"));
         if (source.isEmpty() && f.required) {

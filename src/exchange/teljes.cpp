@@ -88,7 +88,7 @@ bool zeros(const QString& s) {
 class FundFile {
 public:
     FundFile(const QString& path, const std::vector<fundfile::Need>& needs)
-        : m_table(fundfile::open(path, needs)), m_name(QFileInfo(path).fileName()),
+        : m_table(fundfile::open(path, QFileInfo(path).fileName(), needs)), m_name(QFileInfo(path).fileName()),
           m_idoszak(fundfile::field(*m_table, "IDOSZAK")), m_sorszam(fundfile::field(*m_table, "SORSZAM")),
           m_resz(fundfile::field(*m_table, "RESZ")) {}
 
@@ -143,8 +143,10 @@ class Writer {
 public:
     Writer(const QString& path, const Layout& layout, const QString& sourceName)
         : m_table(dbf::Table::create(path, layout.fields())), m_source(sourceName) {}
-    void add(std::vector<QVariant> row) {
+    // `recno`: the row of the fund's file the values come from, for the message when one does not fit.
+    void add(std::vector<QVariant> row, uint32_t recno) {
         m_rows.push_back(std::move(row));
+        m_recnos.push_back(recno);
         if (m_rows.size() >= kChunk)
             flush();
     }
@@ -153,22 +155,41 @@ public:
             return;
         try {
             m_table->insertRecords(m_rows);
-        } catch (const dbf::Error& e) {
-            // A value our field cannot hold (the engine's message names the field) is the file's fault; a
-            // failed write is ours.
-            if (e.message().contains(QStringLiteral("mező")))
-                throw fundfile::BadFile(
-                    QStringLiteral("A(z) %1 állomány egy értéke nem fér el: %2").arg(m_source, e.message()));
+        } catch (const dbf::Error&) {
+            // A value our field cannot hold is the file's fault; a failed write is ours.
+            throwValueThatDoesNotFit();
             throw;
         }
         m_rows.clear();
+        m_recnos.clear();
     }
     dbf::Table& table() { return *m_table; }
 
 private:
+    // Finds the first value of the pending rows that our field cannot hold and names the fund's file and
+    // row (the engine's message names our staging table). Returns when every value fits.
+    void throwValueThatDoesNotFit() const {
+        const dbf::Schema& schema = m_table->schema();
+        std::string scratch(size_t(schema.recordLength()), ' ');
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            for (int f = 0; f < schema.count() && size_t(f) < m_rows[i].size(); ++f) {
+                const dbf::FieldDef& field = schema.at(f);
+                try {
+                    dbf::codec::writeValue(scratch.data() + field.offset, field, m_rows[i][size_t(f)]);
+                } catch (const dbf::Error& e) {
+                    throw fundfile::BadFile(QStringLiteral("A(z) %1 állomány %2. sorának egy értéke nem fér el: %3")
+                                                .arg(m_source)
+                                                .arg(m_recnos[i])
+                                                .arg(e.message()));
+                }
+            }
+        }
+    }
+
     std::unique_ptr<dbf::Table> m_table;
     QString m_source;
     std::vector<std::vector<QVariant>> m_rows;
+    std::vector<uint32_t> m_recnos;
 };
 
 } // namespace
@@ -340,7 +361,7 @@ Rebuilt rebuild(const QString& aa, const QString& ab, const QString& ac, const Q
             episodes.push_back(
                 {k.sorsz, !k.resz.isEmpty(), k.per.startsWith(year + u'.'), qlonglong(fundfile::number(a, fOviz))});
             recnoOf.try_emplace(k.per + k.sorsz + k.resz, uint32_t(i + 1));
-            lap.add(std::move(row));
+            lap.add(std::move(row), sheetRows[i]);
 
             auto order = E.blank();
             order[eIdoszak] = k.per;
@@ -358,7 +379,7 @@ Rebuilt rebuild(const QString& aa, const QString& ab, const QString& ac, const Q
             order[eEngszam] = textValue(a, fEngszam);
             order[eEngdat] = dateValue(a, fEngdat);
             order[eElkuldve] = sent;
-            elrend.add(std::move(order));
+            elrend.add(std::move(order), sheetRows[i]);
             step(i);
         }
         lap.flush();
@@ -432,7 +453,7 @@ Rebuilt rebuild(const QString& aa, const QString& ab, const QString& ac, const Q
             row[bVizitdb] = textValue(b, fVizit);
             row[bElido] = textValue(b, fElszido);
             row[bElkuldve] = sentValue(k.per);
-            lapb.add(std::move(row));
+            lapb.add(std::move(row), visitRows[i]);
             step(i);
         }
         lapb.flush();

@@ -141,15 +141,26 @@ TEST_F(DamagedStartupTest, JournalRecordPastTheOldLengthWritesNothing) {
     EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("napló sérült"))) << messages.texts()[0].toStdString();
 }
 
-// A pack killed before its rename leaves "X.dbf.tmp"; the next start removes it, counted like any write.
-TEST_F(DamagedStartupTest, LeftoverOfAPackIsRemoved) {
+// A pack killed before its rename leaves "X.dbf.tmp" and its index "X.mdx.tmp", a full-dataset import or
+// a restore killed midway its folder in TEMP; the next start removes them (the files counted like any
+// write). The clerk's own files stay.
+TEST_F(DamagedStartupTest, LeftoversOfKilledWorkAreRemoved) {
+    const QString temp = QDir(home.path()).filePath(QStringLiteral("TEMP"));
     testsupport::writeFile(file("Lap.dbf.tmp"), testsupport::readFile(file("Lap.dbf")).left(100));
+    testsupport::writeFile(file("Beteg.mdx.tmp"), testsupport::readFile(file("Beteg.mdx")).left(2048));
     testsupport::writeFile(file("Sajat.dbf.tmp"), "not ours");
+    for (const char* dir : {"teljes-a1B2c3/ki", "visszatoltes-Xy7890", "teljes-sajat", "mentes"})
+        QDir().mkpath(QDir(temp).filePath(QString::fromLatin1(dir)));
+    testsupport::writeFile(QDir(temp).filePath(QStringLiteral("teljes-a1B2c3/ki/Aa1234.dbf")), "60 MB");
+    testsupport::writeFile(QDir(temp).filePath(QStringLiteral("teljes-b2C3d4")), "a file of the clerk's");
     dbf::durable::faults::resetCount();
     EXPECT_EQ(start(), startup::Result::Run);
-    EXPECT_EQ(dbf::durable::faults::writes(), 1);
+    EXPECT_EQ(dbf::durable::faults::writes(), 2);
     EXPECT_FALSE(QFileInfo::exists(file("Lap.dbf.tmp")));
+    EXPECT_FALSE(QFileInfo::exists(file("Beteg.mdx.tmp")));
     EXPECT_TRUE(QFileInfo::exists(file("Sajat.dbf.tmp")));
+    EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("mentes"), QStringLiteral("teljes-b2C3d4"), QStringLiteral("teljes-sajat")}));
     EXPECT_TRUE(messages.messages().empty()) << messages.texts().join(u'|').toStdString();
 }
 

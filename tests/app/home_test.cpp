@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -82,6 +83,35 @@ TEST(HomeLayout, InstalledProgramFindsItsSharedHelpPagePortableCopyItsOwn) {
     EXPECT_EQ(home::helpPage(program), QDir(program).filePath(QStringLiteral("help/otthon.html")));
 }
 
+// The folders hold health data: what the program makes is the account's alone; a per-user home made by
+// an older version is narrowed, a folder given with --home keeps what its owner set.
+TEST(HomeFolders, PrivateToTheAccount) {
+    const mode_t saved = ::umask(022);
+    testsupport::TempDir dir;
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                           QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    const QFileDevice::Permissions wide =
+        owner | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+
+    EXPECT_TRUE(home::makePrivateDirectory(dir.file(QStringLiteral("uj/DATA/MENT"))));
+    for (const char* made : {"uj", "uj/DATA", "uj/DATA/MENT"})
+        EXPECT_EQ(QFile::permissions(dir.file(QString::fromLatin1(made))), owner) << made;
+
+    const struct {
+        home::Source source;
+        QFileDevice::Permissions after;
+    } cases[] = {{home::Source::UserData, owner}, {home::Source::Option, wide}, {home::Source::ProgramDirectory, wide}};
+    for (const auto& c : cases) {
+        const QString existing = dir.file(QStringLiteral("meglevo%1").arg(int(c.source)));
+        QDir().mkpath(existing);
+        QFile::setPermissions(existing, wide);
+        EXPECT_TRUE(home::makeHome({existing, c.source}));
+        EXPECT_EQ(QFile::permissions(existing), c.after) << int(c.source);
+    }
+    EXPECT_FALSE(home::makePrivateDirectory(QStringLiteral("/proc/velmora")));
+    ::umask(saved);
+}
+
 TEST(CommandLine, OptionsAndMistakes) {
     using commandline::Action;
     struct Case {
@@ -116,6 +146,21 @@ TEST(CommandLine, OptionsAndMistakes) {
          Action::Version,
          QString(),
          QString()},
+        // The line is read before the window system starts: its own options pass with their values.
+        {{QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--home"), QStringLiteral("/h")},
+         Action::Run,
+         QStringLiteral("/h"),
+         QString()},
+        {{QStringLiteral("--style"), QStringLiteral("fusion"), QStringLiteral("-style=fusion"),
+          QStringLiteral("-reverse")},
+         Action::Run,
+         QString(),
+         QString()},
+        {{QStringLiteral("-display"), QStringLiteral(":9"), QStringLiteral("maradek")},
+         Action::Error,
+         QString(),
+         QStringLiteral("Fölösleges argumentum: maradek")},
+        {{QStringLiteral("-platformx")}, Action::Error, QString(), QStringLiteral("Ismeretlen kapcsoló: -platformx")},
     };
     for (const Case& c : cases) {
         const commandline::Options o = commandline::parse(QStringList{QStringLiteral("velmora")} + c.arguments);
@@ -151,13 +196,22 @@ TEST(CommandLine, ProgramAnswersWithoutADisplay) {
     EXPECT_TRUE(out.startsWith(QStringLiteral("Használat: Velmora [kapcsolók]"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("--home KÖNYVTÁR"))) << out.toStdString();
 
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    EXPECT_EQ(run({QStringLiteral("--hom"), QStringLiteral("x")}, &out, &err), 2);
-    EXPECT_TRUE(out.isEmpty());
-    // (Qt may warn about the environment before it.)
-    EXPECT_TRUE(err.endsWith(QStringLiteral("\nIsmeretlen kapcsoló: --hom\nSegítség: Velmora --help\n")) ||
-                err == QStringLiteral("Ismeretlen kapcsoló: --hom\nSegítség: Velmora --help\n"))
-        << err.toStdString();
+    // A mistake is named before the window system starts: the same sentence and exit code with no
+    // environment at all (env -i) as on a desktop.
+    env = QProcessEnvironment();
+    const struct {
+        QStringList arguments;
+        const char* sentence;
+    } mistakes[] = {
+        {{QStringLiteral("--bogus")}, "Ismeretlen kapcsoló: --bogus"},
+        {{QStringLiteral("stray")}, "Fölösleges argumentum: stray"},
+        {{QStringLiteral("--home")}, "A --home kapcsoló után meg kell adni a könyvtárat."},
+    };
+    for (const auto& m : mistakes) {
+        EXPECT_EQ(run(m.arguments, &out, &err), 2) << m.sentence;
+        EXPECT_TRUE(out.isEmpty());
+        EXPECT_EQ(err, QString::fromUtf8(m.sentence) + QStringLiteral("\nSegítség: Velmora --help\n"));
+    }
 }
 #endif
 

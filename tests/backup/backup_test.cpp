@@ -16,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -101,9 +102,22 @@ TEST_F(BackupTest, RestoreFromMentBringsEveryTableBack) {
     EXPECT_FALSE(QFileInfo::exists(QDir(h.data()).filePath(QStringLiteral("VISSZA.TMP"))));
 }
 
+// Every file in `dir` that is readable or writable by anyone but its owner.
+QStringList notPrivate(const QString& dir) {
+    QStringList out;
+    for (const QFileInfo& f : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (f.permissions() &
+            ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser))
+            out << f.fileName();
+    }
+    return out;
+}
+
 // The archive goes to the chosen directory (made by arj, one entry per table, no paths) and a restore
-// from there unpacks it into a directory of its own in TEMP, which is gone afterwards.
+// from there unpacks it into a directory of its own in TEMP, which is gone afterwards. Every file on the
+// way, the copies and the archive arj made included, is the account's alone.
 TEST_F(BackupTest, ArchiveInAChosenDirectoryRestores) {
+    const mode_t umask = ::umask(022);
     Home h;
     const QString usb = h.path(QStringLiteral("usb"));
     QDir().mkpath(usb);
@@ -127,6 +141,8 @@ TEST_F(BackupTest, ArchiveInAChosenDirectoryRestores) {
     }
     EXPECT_EQ(backuptest::readFile(QDir(usb).filePath(QStringLiteral("ZARAS.ARJ"))),
               backuptest::readFile(QDir(h.ment()).filePath(QStringLiteral("Zaras.arj"))));
+    EXPECT_EQ(notPrivate(h.ment()), QStringList());
+    EXPECT_EQ(notPrivate(usb), QStringList());
 
     h.changeData();
     h.messages.clear();
@@ -137,6 +153,8 @@ TEST_F(BackupTest, ArchiveInAChosenDirectoryRestores) {
               (std::vector<Message>{{Kind::Confirmation, kSure}, {Kind::Information, kRestored}}));
     EXPECT_EQ(tableBytes(h.data()), saved);
     EXPECT_TRUE(QDir(h.ctx.ktemp).isEmpty());
+    EXPECT_EQ(notPrivate(h.data()), QStringList());
+    ::umask(umask);
 }
 
 // What the backup says on each way it can end; the copies in MENT are a whole backup in every case
@@ -304,6 +322,12 @@ TEST_F(BackupTest, RefusedSourcesChangeNothing) {
              testsupport::damageTable(QDir(ment).filePath(QStringLiteral("Lapb.dbf")),
                                       testsupport::Damage::CountAboveTheRows);
          },
+         true,
+         QStringLiteral("Sérült a ") + mentShown +
+             QStringLiteral(" könyvtárban LAPB.DBF !!\rNem lehet az adatokat visszatölteni!")},
+        // A value that is no value (a bad sector) would become a visit without a day.
+        {"value that is no date",
+         [&] { testsupport::spoilField(QDir(ment).filePath(QStringLiteral("Lapb.dbf")), 1, "APDATUM", "2024x301"); },
          true,
          QStringLiteral("Sérült a ") + mentShown +
              QStringLiteral(" könyvtárban LAPB.DBF !!\rNem lehet az adatokat visszatölteni!")},

@@ -1,6 +1,7 @@
 // A large table's open leaves its live-row count and its tags' orders for their first use, or for the
 // engine's worker thread to make ready meanwhile. Whatever comes first must see the table exactly as an open
 // that did everything at once, and the index file must stay current.
+#include "dbf/error.h"
 #include "dbf/table.h"
 #include "dbf/transaction.h"
 #include "support/bytes.h"
@@ -8,6 +9,7 @@
 #include "support/tempdir.h"
 
 #include <QDate>
+#include <QFile>
 #include <QtDebug>
 #include <functional>
 #include <gtest/gtest.h>
@@ -150,6 +152,36 @@ TEST_F(DeferredOpen, AnOrderTheRowsContradictIsBuiltAgainAtFirstUse) {
     t->last();
     EXPECT_EQ(t->text(u"NEV"), QStringLiteral("Zzz 000"));
     EXPECT_EQ(testsupport::indexFileDisagreement(*t, mdx), "");
+}
+
+} // namespace
+
+namespace {
+
+// An index file cut by another program while the table is open: whatever the engine then says is in
+// Hungarian and says what happened, not the stale errno of some earlier call ("No such file or directory").
+TEST_F(DeferredOpen, AnIndexFileCutWhileOpenIsNamedAsShort) {
+    create(3000);
+    DeferFrom never(UINT32_MAX);
+    auto t = Table::open(dbf);
+    ASSERT_TRUE(QFile::resize(mdx, 1536));
+    QStringList messages;
+    for (const std::function<void()>& use :
+         std::vector<std::function<void()>>{[&] {
+                                                t->updateRecord(1, {{0, QStringLiteral("Sor 999")}});
+                                            },
+                                            [&] { t->insertRecord(row(5000)); }}) {
+        try {
+            use();
+        } catch (const dbf::Error& e) {
+            messages << e.message();
+        }
+    }
+    ASSERT_FALSE(messages.isEmpty());
+    for (const QString& m : messages) {
+        EXPECT_TRUE(m.contains(QStringLiteral("rövidebb a vártnál"))) << m.toStdString();
+        EXPECT_FALSE(m.contains(QStringLiteral("No such"))) << m.toStdString();
+    }
 }
 
 } // namespace

@@ -161,7 +161,10 @@ TEST_P(AccountedSheetsRefused, LeavesEveryTableAsItWas) {
     run();
     ASSERT_FALSE(home.messages.texts().isEmpty());
     const QString last = home.messages.texts().last();
-    EXPECT_TRUE(last.contains(QString::fromUtf8(GetParam().message))) << last.toStdString();
+    EXPECT_TRUE(
+        last.contains(QString(QString::fromUtf8(GetParam().message)).replace(QStringLiteral("{intkod}"), home.intkod)))
+        << last.toStdString();
+    EXPECT_FALSE(last.contains(home.ctx.ktemp)) << last.toStdString(); // the fund's file, not our copy
     EXPECT_FALSE(home.messages.texts().contains(kDone));
     EXPECT_EQ(importtest::changedFiles(before, importtest::dataBytes(home.data())), QStringList());
     EXPECT_EQ(tempFiles(), tempBefore); // the copies are gone, the user's own files stay
@@ -220,6 +223,19 @@ INSTANTIATE_TEST_SUITE_P(
                                            {});
                 },
                 "ALAPDIJ mezője nem numerikus"},
+        // A bad sector or a careless export: no value that is not one skips a visit or becomes 0.
+        BadCase{"MbSerialNumberNoNumber",
+                [](AccountedSheets&, importtest::Home& h) { testsupport::spoilField(h.sourceFile("Mb"), 3, "SORSZAM", " 12a4"); },
+                "Hibás beolvasandó állomány!\rA(z) Mb{intkod}.dbf állomány 3. sorában a(z) SORSZAM mező értéke "
+                "(„ 12a4”) nem szám"},
+        BadCase{"MbVisitDayNoDate",
+                [](AccountedSheets&, importtest::Home& h) {
+                    testsupport::spoilField(h.sourceFile("Mb"), 5, "DATUMTOL", "2024x301");
+                },
+                "5. sorában a(z) DATUMTOL mező értéke („2024x301”) nem dátum"},
+        BadCase{"RukAdvanceNoNumber",
+                [](AccountedSheets&, importtest::Home& h) { testsupport::spoilField(h.sourceFile("Ruk"), 1, "ELOLEG", "12a4"); },
+                "A(z) Ruk{intkod}.dbf állomány 1. sorában a(z) ELOLEG mező értéke („      12a4”) nem szám"},
         BadCase{"SourceIsTemp",
                 [](AccountedSheets&, importtest::Home& h) {
                     for (const QString& name : QDir(h.source).entryList(QDir::Files))

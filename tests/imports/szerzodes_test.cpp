@@ -20,11 +20,11 @@ class Contracts : public ::testing::Test {
 public:
     // The fund's new contract files: a contract period with its own financing code, one area, one staff
     // member, one site and (unless left out) a renamed provider.
-    void writeFund(bool withPart, bool withFinkod = true, bool withContractRow = true) {
+    void writeFund(bool withPart, bool withFinkod = true, bool withContractRow = true, int finkodWidth = 9) {
         std::vector<dbf::FieldDef> szerz = {D("SZKEZD"),     D("SZVEG"),     C("SZSZAM", 20),
                                             N("TERVVIZ", 6), N("APTVIZ", 6), N("SZAKTVIZ", 6)};
         if (withFinkod)
-            szerz.push_back(C("FINKOD", 9));
+            szerz.push_back(C("FINKOD", finkodWidth));
         std::vector<importtest::Row> rows;
         if (withContractRow)
             rows.push_back({{"SZKEZD", QDate(2016, 1, 1)}, {"TERVVIZ", 500}, {"FINKOD", QStringLiteral("777777777")}});
@@ -102,7 +102,23 @@ TEST_F(Contracts, RefusedFilesChangeNothing) {
              t.writeFund(true);
              testsupport::damageTable(t.home.sourceFile(QStringLiteral("AS")), testsupport::Damage::CutInsideARow);
          },
-         "Hibás beolvasandó állomány!"},
+         "Hibás beolvasandó állomány!\rA(z) AS{intkod}.dbf sérült"},
+        // Taken over byte for byte, so every value must be one: the figures would read "12a4" as 0.
+        {"ContractVisitsNoNumber",
+         [](Contracts& t) {
+             t.writeFund(true);
+             testsupport::spoilField(t.home.sourceFile(QStringLiteral("AS")), 1, "TERVVIZ", "12a4");
+         },
+         "A(z) AS{intkod}.dbf állomány 1. sorában a(z) TERVVIZ mező értéke („  12a4”) nem szám"},
+        {"AreaDateNoDate",
+         [](Contracts& t) {
+             t.writeFund(true);
+             testsupport::spoilField(t.home.sourceFile(QStringLiteral("Ar")), 1, "VEG", "2024x301");
+         },
+         "A(z) Ar{intkod}.dbf állomány 1. sorában a(z) VEG mező"},
+        // Every sheet gets the financing code in a field nine wide.
+        {"FinancingCodeWiderThanOurs", [](Contracts& t) { t.writeFund(true, true, true, 15); },
+         "A(z) AS{intkod}.dbf állomány FINKOD mezője C(15), a programé C(9): nem fér el"},
         {"ContractCountAboveItsRows",
          [](Contracts& t) {
              t.writeFund(true);
@@ -129,8 +145,14 @@ TEST_F(Contracts, RefusedFilesChangeNothing) {
         c.prepare(*this);
         const auto before = importtest::dataBytes(home.data());
         run();
-        EXPECT_TRUE(home.messages.texts().last().contains(QString::fromUtf8(c.message)))
-            << c.name << ": " << home.messages.texts().last().toStdString();
+        const QString last = home.messages.texts().last();
+        EXPECT_TRUE(
+            last.contains(QString(QString::fromUtf8(c.message)).replace(QStringLiteral("{intkod}"), home.intkod)))
+            << c.name << ": " << last.toStdString();
+        // The fund's file is named: never our own intact table, nor the copy in TEMP.
+        for (const char* ours : {"Szerz.dbf", "Terulet.dbf", "Szolgsz.dbf", "Thely.dbf", "Part.dbf"})
+            EXPECT_FALSE(last.contains(QLatin1String(ours))) << c.name << ": " << last.toStdString();
+        EXPECT_FALSE(last.contains(home.ctx.ktemp)) << c.name;
         EXPECT_EQ(importtest::changedFiles(before, importtest::dataBytes(home.data())), QStringList()) << c.name;
         EXPECT_TRUE(QDir(home.ctx.ktemp).entryList(QDir::Files).isEmpty()) << c.name;
     }

@@ -171,6 +171,8 @@ public:
         }
         importtest::writeTable(file("AB"), importtest::abFields(), ab);
         importtest::writeTable(file(acPrefix), importtest::acFields(), ac);
+        for (const Spoil& s : spoils)
+            testsupport::spoilField(file(s.file), s.recno, s.field, s.bytes);
         files << file("AB") << file(acPrefix);
         for (const QString& name : extra) {
             backuptest::writeFile(QDir(dir).filePath(name), "x");
@@ -198,6 +200,13 @@ public:
     bool writeEmptyAa = false;
     std::optional<testsupport::Damage> aaDamage;
     const char* acPrefix = "AC";
+    struct Spoil {
+        const char* file; // "AA", "AB"
+        int recno;
+        const char* field;
+        QByteArray bytes;
+    };
+    std::vector<Spoil> spoils;
 };
 
 TEST_F(FullDataset, RebuildsTheSheetTablesFromTheArchive) {
@@ -354,7 +363,12 @@ TEST_P(FullDatasetRefused, LeavesEveryTableAsItWas) {
     qunsetenv("VELMORA_ARJ");
     ASSERT_FALSE(home.messages.texts().isEmpty());
     const QString last = home.messages.texts().last();
-    EXPECT_TRUE(last.contains(QString::fromUtf8(GetParam().message))) << last.toStdString();
+    EXPECT_TRUE(
+        last.contains(QString(QString::fromUtf8(GetParam().message)).replace(QStringLiteral("{intkod}"), home.intkod)))
+        << last.toStdString();
+    // The fund's own file is named, never the place it was unpacked into or our staging tables.
+    EXPECT_FALSE(last.contains(home.ctx.ktemp) || last.contains(u"teljes-") || last.contains(u"Lap.dbf"))
+        << last.toStdString();
     EXPECT_EQ(importtest::changedFiles(before, importtest::dataBytes(home.data())), QStringList());
     EXPECT_TRUE(QDir(home.ctx.ktemp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
@@ -433,7 +447,39 @@ INSTANTIATE_TEST_SUITE_P(
                     t.aa.back() = with(t.aa.back(), "GYAK", QStringLiteral("hetente kétszer ma"));
                     t.pack();
                 },
-                "nem fér el"},
+                "A(z) AA{intkod}.DBF állomány 12. sorának egy értéke nem fér el"},
+        // A bad sector or a careless export: no value that is not one becomes 0 or no date.
+        BadCase{"SerialNumberNoNumber",
+                [](FullDataset& t) {
+                    t.spoils.push_back({"AA", 2, "SORSZAM", " 12a4"});
+                    t.pack();
+                },
+                "Hibás beolvasandó állomány!\rA(z) AA{intkod}.DBF állomány 2. sorában a(z) SORSZAM mező értéke "
+                "(„ 12a4”) nem szám"},
+        BadCase{"VisitCountNoNumber",
+                [](FullDataset& t) {
+                    t.spoils.push_back({"AA", 3, "OVIZITDB", "1a"});
+                    t.pack();
+                },
+                "3. sorában a(z) OVIZITDB mező értéke („1a”) nem szám"},
+        BadCase{"DischargeNoDate",
+                [](FullDataset& t) {
+                    t.spoils.push_back({"AA", 4, "ELBOCS", "2024x301"});
+                    t.pack();
+                },
+                "ELBOCS mező értéke („2024x301”) nem dátum"},
+        BadCase{"VisitDayNoDate",
+                [](FullDataset& t) {
+                    t.spoils.push_back({"AB", 1, "DATUMTOL", "2024x301"});
+                    t.pack();
+                },
+                "A(z) AB{intkod}.DBF állomány 1. sorában a(z) DATUMTOL mező értéke („2024x301”) nem dátum"},
+        BadCase{"DayVisitsNoNumber",
+                [](FullDataset& t) {
+                    t.spoils.push_back({"AB", 2, "VIZITDB", "1a"});
+                    t.pack();
+                },
+                "VIZITDB mező értéke („1a”) nem szám"},
         BadCase{"NoSheet",
                 [](FullDataset& t) {
                     t.aa.clear();

@@ -9,7 +9,9 @@
 #include "support/printing.h"
 #include "support/tempdir.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -93,7 +95,12 @@ TEST_F(MasterLists, PrintedListsCarryTitleVersionRowsAndPages) {
     const torzslista::List nurses = torzslista::apolok(*db);
     band::Report report = torzslista::report(nurses, QStringLiteral("4.11"));
     const QString pdf = dir.file(QStringLiteral("apolok.pdf"));
+    const mode_t umask = ::umask(022);
     ASSERT_TRUE(band::writePdf(band::layout(report, kPrinted), pdf));
+    ::umask(umask);
+    // The lists name patients and nurses: the file is the account's alone.
+    EXPECT_EQ(QFile::permissions(pdf) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     const QStringList pages = pdftext::pages(pdf);
     ASSERT_EQ(pages.size(), 3); // 102 rows of 5 mm under a 28 mm header

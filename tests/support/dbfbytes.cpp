@@ -81,4 +81,28 @@ void damageTable(const QString& path, Damage how) {
     f.write(bytes);
 }
 
+void spoilField(const QString& path, int recno, const char* field, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        throw std::runtime_error("cannot open " + path.toStdString());
+    QByteArray all = f.readAll();
+    const int headerLength = uchar(all[8]) | uchar(all[9]) << 8;
+    const int recordLength = uchar(all[10]) | uchar(all[11]) << 8;
+    int offset = 1;
+    for (int d = 32; d + 32 <= headerLength && all[d] != '\x0D'; d += 32) {
+        const int width = uchar(all[d + 16]);
+        if (qstricmp(all.mid(d, 11).constData(), field) == 0) {
+            if (bytes.size() > width)
+                throw std::runtime_error(std::string("too long for ") + field);
+            const QByteArray value = QByteArray(width - bytes.size(), ' ') + bytes;
+            all.replace(headerLength + (recno - 1) * recordLength + offset, width, value);
+            f.seek(0);
+            f.write(all);
+            return;
+        }
+        offset += width;
+    }
+    throw std::runtime_error(std::string("no field ") + field + " in " + path.toStdString());
+}
+
 } // namespace testsupport

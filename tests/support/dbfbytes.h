@@ -42,4 +42,8 @@ enum class Damage {
 };
 void damageTable(const QString& path, Damage how);
 
+// Overwrites one field of one row (1-based) of a level 3/4 table file with `bytes`, right-aligned in
+// blanks when shorter: what a bad sector or a careless export leaves where a writer would check it.
+void spoilField(const QString& path, int recno, const char* field, const QByteArray& bytes);
+
 } // namespace testsupport

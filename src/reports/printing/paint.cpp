@@ -246,6 +246,8 @@ bool writePdf(const Document& doc, const QString& path, const QString& title) {
         QFile probe(path);
         if (!probe.open(QIODevice::WriteOnly))
             return false;
+        // The lists name patients: the file is private to the account, as the tables are.
+        probe.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
     QPdfWriter writer(path);
     writer.setResolution(600);
