@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusTipEvent>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -419,12 +420,15 @@ TEST_F(StartupTest, PatientsWindowChoosesTheSettlementByDoubleClick) {
                 ASSERT_TRUE(QTest::qWaitForWindowActive(w));
                 seen << w->windowTitle();
                 EXPECT_EQ(w->parentWidget(), patients);
-                keys(QApplication::focusWidget());
+                keys(w->findChild<QTableView*>()); // the grid, which has the chooser's focus
             });
         };
         chooser([](QWidget* grid) { QTest::keyClick(grid, Qt::Key_Escape); });
         QTest::mouseDClick(bkod, Qt::LeftButton);
         seen << bkod->text() << patients->focusWidget()->objectName();
+        // The window active again and the next click not taken for part of the last double-click.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(patients));
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
         chooser([](QWidget* grid) {
             QTest::keyClicks(grid, QStringLiteral("123"));
             QTest::keyClick(grid, Qt::Key_Return);
