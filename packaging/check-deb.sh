@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a configured build folder, checks it with lintian, installs it with apt (which must pull in
-# everything it needs), checks that the installed program answers --version and --help without a display
-# and starts to its login window on a temporary home, then removes the package again.
+# Builds the Debian package from a configured build folder, checks it with lintian, installs it with apt
+# (which must pull in everything it needs), checks that the installed program answers --version and --help
+# without a display and starts to its login window on a temporary home, then removes the package again.
 # Run as root (or through sudo) after tools/test.sh; VELMORA_BUILD_DIR names the build folder (build).
 set -euo pipefail
 self=$(realpath "$0")
@@ -66,14 +66,14 @@ dpkg-deb --field "$deb" Package Version Depends
 dpkg-deb --contents "$deb"
 
 # Debian's own checks of the package: an error fails, and so does a missing hardening flag (a note to
-# lintian); the rest is shown.
-lintian_report=$(mktemp)
+# lintian); the rest is shown, and kept beside the package.
+lintian_report="$build/lintian.txt"
 lintian --fail-on error --display-info --tag-display-limit 0 "$deb" | tee "$lintian_report" ||
     fail "lintian found errors in $deb"
 if grep -q "hardening-no-" "$lintian_report"; then
     fail "the program was built without Debian's hardening flags (see lintian above)"
 fi
-rm -f "$lintian_report"
+
 depends=$(dpkg-deb --field "$deb" Depends)
 for p in libqt6widgets6 libqt6charts6 libqt6printsupport6 qt6-qpa-plugins fonts-liberation2 arj xdg-utils; do
     grep -q "\b$p\b" <<<"$depends" || fail "the package does not depend on $p"
