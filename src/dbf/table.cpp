@@ -52,6 +52,8 @@ constexpr char kEof = 0x1A;
 
 // Below this many rows an open does everything at once: it costs less than handing it over.
 std::atomic<uint32_t> deferredOpenFrom{20000};
+// Whether an open writes an index file it could not use (see Table::holdIndexWritesAtOpen).
+std::atomic<bool> indexWritesAtOpen{true};
 
 // What the rows of one table may take: the machine's memory, or less when the process is limited.
 size_t memoryForRows() {
@@ -138,7 +140,7 @@ std::unique_ptr<Table> Table::open(const QString& path) {
     try {
         t->load();
     } catch (const std::bad_alloc&) {
-        throw Error(QStringLiteral("A(z) %1 tábla nem olvasható be: nincs elég memória").arg(t->m_path));
+        throw OutOfMemory(t->fileName());
     }
     return t;
 }
@@ -281,19 +283,15 @@ void Table::countLive() {
 // refused rather than half read.
 void Table::readRows(size_t bytes, size_t room) {
     const size_t dataStart = m_header.headerLength;
+    const QString what = QStringLiteral("%1, %2 MB").arg(fileName()).arg(qulonglong(m_fileSize >> 20));
     if (bytes > memoryForRows())
-        throw Error(QStringLiteral("A(z) %1 tábla túl nagy (%2 MB) ahhoz, hogy a program beolvassa: a sorai nem férnek "
-                                   "el a memóriában")
-                        .arg(m_path)
-                        .arg(qulonglong(m_fileSize >> 20)));
+        throw OutOfMemory(what);
     ByteBuffer rows;
     try {
         rows.reserve(bytes + room);
         rows.resize(bytes);
     } catch (const std::bad_alloc&) {
-        throw Error(QStringLiteral("A(z) %1 tábla nem olvasható be: nincs elég memória a %2 MB-os állományhoz")
-                        .arg(m_path)
-                        .arg(qulonglong(m_fileSize >> 20)));
+        throw OutOfMemory(what);
     }
     size_t done = 0;
     constexpr size_t kChunk = size_t(1) << 20;
@@ -373,15 +371,29 @@ void Table::setDeferredOpenFrom(uint32_t rows) {
     deferredOpenFrom = rows;
 }
 
+void Table::holdIndexWritesAtOpen(bool hold) {
+    indexWritesAtOpen = !hold;
+}
+
+void Table::writeHeldIndex() {
+    ready();
+    if (m_tagsDirty && !m_live && !readOnly())
+        writeMdxFile(true);
+}
+
 void Table::prepareInBackground() {
     if (!m_deferred)
         return;
-    background::run([d = m_deferred] {
-        if (!d->claim())
-            return;
-        d->table->prepareDeferred(*d);
-        d->finished();
-    });
+    try {
+        background::run([d = m_deferred] {
+            if (!d->claim())
+                return;
+            d->table->prepareDeferred(*d);
+            d->finished();
+        });
+    } catch (const std::exception&) {
+        // No memory to hand it over: the first call that needs the work does it on this thread.
+    }
 }
 
 void Table::ready() const {
@@ -396,7 +408,13 @@ void Table::ready() const {
     } else {
         d->waitDone();
     }
-    self.finishOpen(*d);
+    try {
+        self.finishOpen(*d);
+    } catch (const std::bad_alloc&) {
+        // The tags could not be made: the table takes no writes, and the caller tells the clerk.
+        self.refuseWrites(OutOfMemory::text(fileName()));
+        throw OutOfMemory(fileName());
+    }
 }
 
 // Reads the rows and fills in the tags' own indexes only, nothing the caller's thread may change while it
@@ -463,6 +481,10 @@ void Table::finishOpen(Deferred& d) {
         qInfo("%s: tags %s rebuilt from the rows: %s", qPrintable(file), qPrintable(d.rebuilt.join(u',')),
               qPrintable(d.stale));
         d.reader.reset();
+        if (!indexWritesAtOpen.load()) {
+            m_tagsDirty = true; // written by writeHeldIndex once the caller knows the table is its own
+            return;
+        }
         try {
             writeMdxFile(true); // current from now on, so the next open can use it
         } catch (const Error& e) {
@@ -572,6 +594,59 @@ void Table::requireWritable() const {
         throw Error(QStringLiteral("A(z) %1 tábla csak olvasható, nem írható: %2").arg(m_path, m_readOnlyReason));
 }
 
+namespace {
+
+uint32_t get32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+} // namespace
+
+QString Table::changedMessage() const {
+    return QStringLiteral("A(z) %1 táblát egy másik program megváltoztatta, miközben ez a program használta, ezért "
+                          "a program nem ír bele többé; lépjen ki és indítsa újra a programot!")
+        .arg(fileName());
+}
+
+void Table::checkFile() {
+    if (m_fd < 0)
+        return;
+    const QString changed = changedMessage();
+    if (m_readOnlyReason == changed)
+        throw Error(changed);
+    struct stat byPath {};
+    struct stat held {};
+    bool same = !m_rows.pulled() && ::stat(QFile::encodeName(m_path).constData(), &byPath) == 0 &&
+                ::fstat(m_fd, &held) == 0 && byPath.st_dev == held.st_dev && byPath.st_ino == held.st_ino &&
+                held.st_size == m_fileSize;
+    if (same && m_writtenCount != UINT32_MAX) {
+        unsigned char head[8];
+        same = ::pread(m_fd, head, sizeof head, 0) == ssize_t(sizeof head) &&
+               std::memcmp(head + 1, m_writtenDate, 3) == 0 && get32(head + 4) == m_writtenCount;
+    }
+    if (same)
+        return;
+    // Whatever it was read only for before, this is what the clerk must act on.
+    m_readOnlyReason = changed;
+    if (changeObserver())
+        changeObserver()(changed);
+    throw Error(changed);
+}
+
+std::function<void(const QString&)>& Table::changeObserver() {
+    static std::function<void(const QString&)> observer;
+    return observer;
+}
+
+void Table::setChangeObserver(std::function<void(const QString&)> observer) {
+    changeObserver() = std::move(observer);
+}
+
+void Table::checkFileOutsideTransaction() {
+    if (!m_tx && m_batchDepth == 0)
+        checkFile();
+}
+
 void Table::fileWrite(const char* data, size_t size, off_t offset) {
     ready();
     requireWritable();
@@ -656,6 +731,8 @@ void Table::endWrites() {
     if (m_batchDepth == 0 || --m_batchDepth > 0)
         return;
     std::unique_ptr<Transaction> own = std::move(m_batchTx); // rolled back when the writes fail
+    if (!own && !m_tx)
+        checkFile();
     writeBatch();
     if (own)
         own->commit();
@@ -732,6 +809,7 @@ void Table::rewriteWholeFile(ByteBuffer rows, const std::vector<uint32_t>* renum
     requireWritable();
     if (m_tx)
         throw Error(QStringLiteral("A(z) %1 tábla nem tömöríthető és nem üríthető tranzakció közben").arg(m_path));
+    checkFile(); // the rename would put the rows over another program's file
     refreshDate();
     const uint32_t count = uint32_t(rows.size() / m_header.recordLength);
     // The header as the file holds it (another tool's padding kept), with the new count and date.
@@ -1929,6 +2007,8 @@ void Table::writeAlone(Write&& write, KeysChange&& keysChange) {
     std::optional<Transaction> own;
     if (needsOwnTransaction() && keysChange())
         own.emplace(std::vector<Table*>{this}, true);
+    else
+        checkFileOutsideTransaction(); // a transaction checks at its first write
     write();
     if (own)
         own->commit();
@@ -1986,6 +2066,7 @@ void Table::deleteRecord(uint32_t recno) {
     if (record(recno).deleted())
         return;
     requireWritable();
+    checkFileOutsideTransaction();
     const size_t at = size_t(recno - 1) * m_header.recordLength;
     touchRow(recno);
     m_rows[at] = '*';
