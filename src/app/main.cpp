@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTranslator>
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -36,6 +37,7 @@ void print(FILE* stream, const QString& text) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::set_terminate(startup::lastResort);
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
 
     // --help and --version answer before the window system is touched: no display is needed for them.
