@@ -9,6 +9,7 @@
 #include "common/messages.h"
 #include "conventions.h"
 #include "data/contract.h"
+#include "data/damaged.h"
 #include "data/reindex.h"
 #include "dbf/error.h"
 #include "exchange/beolvmenu.h"
@@ -194,7 +195,12 @@ QAction* Tfokep::addItem(QMenu* menu, const char* name, const QString& caption, 
     a->setToolTip(hint);
     menu->addAction(a);
     if (handler)
-        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        connect(a, &QAction::triggered, this, [this, handler] {
+            // A table another program changed is named before anything reads or writes it again.
+            if (m_ctx.db)
+                damaged::checkOpenTables(*m_ctx.db);
+            (this->*handler)();
+        });
     else
         a->setEnabled(false); // its window comes with a later version
     m_actions[QString::fromLatin1(name)] = a;

@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTranslator>
 #include <cstdio>
+#include <exception>
 #include <sys/stat.h>
 
 namespace {
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     // Whatever the program writes (tables, indexes, backups, lists, dispatch files, what arj unpacks) is
     // private to the account: the tables hold patients' health data.
     ::umask(077);
+    std::set_terminate(startup::lastResort);
     QCoreApplication::setApplicationName(QStringLiteral("Velmora"));
 
     // The command line is read before the window system is touched: --help and --version answer, and a

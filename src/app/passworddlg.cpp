@@ -105,7 +105,7 @@ void TPasswordDlg::OKBtnClick() {
         reject();
         return;
     case password::Result::Damaged:
-        ui::error(password::damagedMessage(QFileInfo(m_sys->path()).fileName(), password::damage(*m_sys)));
+        ui::error(password::damagedMessage(m_sys->path(), password::damage(*m_sys)));
         reject();
         return;
     }

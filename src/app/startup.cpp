@@ -27,9 +27,15 @@
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 
 namespace startup {
 
@@ -208,21 +214,85 @@ void figures(Context& ctx) {
     figures::ertad(ctx);
 }
 
+void lastResort() {
+    // Whatever escaped: out of memory (an allocation or a thread that could not be had) is said as such,
+    // never as damage; the program ends without the abort's core dump, its files whole (every write is
+    // journaled or renamed into place).
+    QString text = QStringLiteral("Váratlan hiba történt, a program leáll. Az adatállományok épek.");
+    if (const std::exception_ptr e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const dbf::OutOfMemory& oom) {
+            text = oom.message();
+        } catch (const std::bad_alloc&) {
+            text = dbf::OutOfMemory::text();
+        } catch (const std::system_error& error) {
+            if (error.code() == std::errc::resource_unavailable_try_again ||
+                error.code() == std::errc::not_enough_memory)
+                text = dbf::OutOfMemory::text();
+        } catch (...) {
+        }
+    }
+    std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    try {
+        ui::error(text);
+    } catch (...) {
+    }
+    std::_Exit(3);
+}
+
+namespace {
+
+Result steps(Tfokep& window, Context& ctx, const Hooks& hooks);
+
+} // namespace
+
 Result run(Tfokep& window, Context& ctx, const Hooks& hooks) {
+    // A table another program changed is named as soon as the engine finds it, once, after the work under
+    // way has given up (its own message may come first).
+    dbf::Table::setChangeObserver(
+        [](const QString& message) { QTimer::singleShot(0, [message] { ui::error(message); }); });
+    // Memory that cannot be had is no damage: one message, and the program ends with its files whole.
+    try {
+        return steps(window, ctx, hooks);
+    } catch (const dbf::OutOfMemory& e) {
+        ui::error(e.message());
+    } catch (const std::bad_alloc&) {
+        ui::error(dbf::OutOfMemory::text());
+    } catch (const std::system_error& e) {
+        if (e.code() != std::errc::resource_unavailable_try_again && e.code() != std::errc::not_enough_memory)
+            throw;
+        ui::error(dbf::OutOfMemory::text());
+    }
+    return Result::Quit;
+}
+
+namespace {
+
+Result steps(Tfokep& window, Context& ctx, const Hooks& hooks) {
     sql::Database& db = *ctx.db;
     const auto done = [&hooks](const char* step) {
         if (hooks.stepDone)
             hooks.stepDone(step);
     };
+    QStringList journalTables; // named by a journal that did not fit them
     try {
         // A transaction, a restore or a table swap cut short by a crash is finished or undone before anything reads.
-        dbf::recoverJournal(db.directory());
+        try {
+            dbf::recoverJournal(db.directory());
+        } catch (const dbf::ForeignJournal& e) {
+            // Kept aside and nothing written: the clerk can go on, and restore if the last run was cut short.
+            ui::error(e.message());
+            journalTables = e.tables();
+        }
         restoreset::recover(db.directory());
         ensure::recoverUpgrades(db.directory());
         // What a pack cut short left beside a table; the table itself is whole.
         damaged::removeLeftovers(db.directory());
         if (!ctx.gdir.isEmpty())
             removeTempLeftovers(QDir(ctx.gdir).filePath(QStringLiteral("TEMP")));
+    } catch (const dbf::OutOfMemory&) {
+        throw; // see run()
     } catch (const dbf::Error& e) {
         ui::error(e.message());
         return Result::Quit;
@@ -230,6 +300,7 @@ Result run(Tfokep& window, Context& ctx, const Hooks& hooks) {
     done("recovery");
     // Damaged tables stay read only for the run and nothing below writes to them; the clerk is told once.
     const std::vector<damaged::Finding> findings = damaged::survey(db);
+    damaged::refuse(db, journalTables, QStringLiteral("egy félretett tranzakciós napló nevezi meg"));
     done("survey");
     if (!findings.empty())
         ui::error(damaged::message(findings));
@@ -270,6 +341,8 @@ Result run(Tfokep& window, Context& ctx, const Hooks& hooks) {
         done("duplicate patients");
         figures(ctx);
         done("figures");
+    } catch (const dbf::OutOfMemory&) {
+        throw; // see run()
     } catch (const dbf::Error& e) {
         ui::error(e.message());
         return Result::Run;
@@ -282,5 +355,7 @@ Result run(Tfokep& window, Context& ctx, const Hooks& hooks) {
     window.showBackupReminder();
     return Result::Run;
 }
+
+} // namespace
 
 } // namespace startup

@@ -48,6 +48,10 @@ void removeTempLeftovers(const QString& temp);
 // Removes one row of every group of patients with the same TAJ, sex and birth date, then packs BETEG.
 void duplicatePatients(sql::Database& db);
 
+// The terminate handler: an exception nobody caught (out of memory on any thread, most likely) ends the
+// program with one Hungarian message and exit code 3 instead of an abort.
+[[noreturn]] void lastResort();
+
 // The base fee of the current period (run at start-up and after every period change).
 void figures(Context& ctx);
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QtDebug>
 
 namespace damaged {
 
@@ -66,6 +67,31 @@ QStringList requiredFields(const catalogue::TableDef& def) {
     return {};
 }
 
+namespace {
+
+bool numeric(dbf::FieldType t) {
+    return t == dbf::FieldType::Numeric || t == dbf::FieldType::Float;
+}
+
+// A field of a type the program does not know (memo and others, read as opaque bytes), or a field of the
+// catalogue's layout with another type: the table is not the one the program works with.
+QString typeProblem(const dbf::Table& t, const catalogue::TableDef& def) {
+    for (const dbf::FieldDef& f : t.schema().fields()) {
+        if (f.type == dbf::FieldType::Memo)
+            return QStringLiteral("ismeretlen típusú mező van benne: %1").arg(f.name);
+        for (const dbf::FieldDef& own : def.fields) {
+            if (own.name.compare(f.name, Qt::CaseInsensitive) == 0 && own.type != f.type &&
+                !(numeric(own.type) && numeric(f.type)))
+                return QStringLiteral("nem %1 táblája: a(z) %2 mező típusa %3, nem %4")
+                    .arg(contents(def.name), f.name, QString(QLatin1Char(char(f.type))),
+                         QString(QLatin1Char(char(own.type))));
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 QString problem(sql::Database& db, const catalogue::TableDef& def) {
     dbf::Table& t = db.table(def.name);
     if (!t.readOnly()) {
@@ -77,6 +103,8 @@ QString problem(sql::Database& db, const catalogue::TableDef& def) {
         if (!missing.isEmpty())
             t.refuseWrites(QStringLiteral("nem %1 táblája: hiányzik belőle a(z) %2 mező")
                                .arg(contents(def.name), missing.join(QStringLiteral(", "))));
+        else if (const QString wrongType = typeProblem(t, def); !wrongType.isEmpty())
+            t.refuseWrites(wrongType);
     }
     return t.readOnlyReason();
 }
@@ -87,6 +115,8 @@ bool isDamaged(sql::Database& db, const QString& name) {
         return false;
     try {
         return !problem(db, def).isEmpty();
+    } catch (const dbf::OutOfMemory&) {
+        throw; // the file is whole
     } catch (const dbf::Error&) {
         return true;
     }
@@ -102,7 +132,13 @@ QStringList names(sql::Database& db) {
 }
 
 std::vector<Finding> survey(sql::Database& db) {
+    // An index file the open cannot use is written only once its table is known to be the catalogue's.
+    struct Hold {
+        Hold() { dbf::Table::holdIndexWritesAtOpen(true); }
+        ~Hold() { dbf::Table::holdIndexWritesAtOpen(false); }
+    } hold;
     std::vector<Finding> out;
+    std::vector<dbf::Table*> sound;
     for (const catalogue::TableDef& def : catalogue::tables()) {
         if (def.name == u"SYS" || !QFileInfo::exists(db.filePath(def.fileName)))
             continue;
@@ -111,11 +147,52 @@ std::vector<Finding> survey(sql::Database& db) {
             const QString reason = problem(db, def);
             if (!reason.isEmpty())
                 out.push_back({file, reason});
+            else
+                sound.push_back(&db.table(def.name));
+        } catch (const dbf::OutOfMemory&) {
+            throw; // not damage: the file is whole
         } catch (const dbf::Error& e) {
             out.push_back({file, e.message()});
         }
     }
+    for (dbf::Table* t : sound) {
+        try {
+            t->writeHeldIndex();
+        } catch (const dbf::OutOfMemory&) {
+            throw;
+        } catch (const dbf::Error& e) {
+            qWarning("%s", qPrintable(e.message())); // written again when the table closes
+        }
+    }
     return out;
+}
+
+void checkOpenTables(sql::Database& db) {
+    for (const catalogue::TableDef& def : catalogue::tables()) {
+        if (!db.isOpen(def.name))
+            continue;
+        try {
+            db.table(def.name).checkFile();
+        } catch (const dbf::Error&) {
+            // Read only from now on; the engine's observer tells the clerk.
+        }
+    }
+}
+
+void refuse(sql::Database& db, const QStringList& fileNames, const QString& reason) {
+    for (const QString& name : fileNames) {
+        const catalogue::TableDef* def = catalogue::find(name);
+        if (!def || !QFileInfo(name).suffix().startsWith(QLatin1String("dbf"), Qt::CaseInsensitive) ||
+            !QFileInfo::exists(db.filePath(def->fileName)))
+            continue;
+        try {
+            db.table(def->name).refuseWrites(reason);
+        } catch (const dbf::OutOfMemory&) {
+            throw;
+        } catch (const dbf::Error&) {
+            // Cannot be opened at all: nothing writes to it anyway.
+        }
+    }
 }
 
 QString message(const std::vector<Finding>& findings) {

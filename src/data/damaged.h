@@ -41,6 +41,14 @@ QStringList names(sql::Database& db);
 // checks) and lists the damaged ones, in catalogue order.
 std::vector<Finding> survey(sql::Database& db);
 
+// Makes the catalogue tables among `fileNames` ("Lap.dbf"; other files are passed over) read only for the
+// run with `reason`, so that the start-up and the clerk's work leave them alone.
+void refuse(sql::Database& db, const QStringList& fileNames, const QString& reason);
+
+// Checks every open catalogue table's file against what this program last wrote (dbf::Table::checkFile):
+// one another program changed or replaced becomes read only, and the engine's change observer is told.
+void checkOpenTables(sql::Database& db);
+
 // The one message of the start-up naming every damaged table, what is wrong with it and what to do.
 QString message(const std::vector<Finding>& findings);
 

@@ -9,6 +9,7 @@
 #include "sql/database.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -138,10 +139,16 @@ QString damage(const dbf::Table& sys) {
     return {};
 }
 
-QString damagedMessage(const QString& file, const QString& reason) {
+QString damagedMessage(const QString& path, const QString& reason) {
+    // The backup does not hold the password table, so a restore would not mend it; without the file the
+    // next start asks for a new password, as on the first run.
+    const QFileInfo info(path);
     return QStringLiteral("A(z) %1 sérült, a jelszó nem ellenőrizhető: %2\r"
-                          "Töltse vissza az adatokat egy biztonsági mentésből!\rA program kilép!")
-        .arg(file, reason);
+                          "Helyezze át a(z) %1 állományt a(z) %3 könyvtárból egy másik könyvtárba (vagy nevezze át "
+                          "például %4 névre), majd indítsa újra a programot: a program ekkor új jelszót kér, és azt "
+                          "jegyzi meg. A többi adat megmarad.\rA program kilép!")
+        .arg(info.fileName(), reason, QDir::toNativeSeparators(info.absolutePath()),
+             info.completeBaseName() + QStringLiteral(".hibas"));
 }
 
 dbf::Table* openSys(sql::Database& db) {
@@ -151,7 +158,7 @@ dbf::Table* openSys(sql::Database& db) {
         try {
             return &db.table(def.fileName);
         } catch (const dbf::Error& e) {
-            ui::error(damagedMessage(QFileInfo(path).fileName(), e.message()));
+            ui::error(damagedMessage(path, e.message()));
             return nullptr;
         }
     }

@@ -28,8 +28,9 @@ bool matches(const QString& stored, const QString& typed);
 // Why SYS cannot be trusted (its header disagrees with the file, or it is not the password table);
 // empty when it can.
 QString damage(const dbf::Table& sys);
-// "A(z) sys.dbf sérült, …": the login's message for a damaged SYS.
-QString damagedMessage(const QString& file, const QString& reason);
+// "A(z) sys.dbf sérült, …": the login's message for a damaged SYS (`path`: its file), saying where to move
+// the file so that the next start asks for a new password.
+QString damagedMessage(const QString& path, const QString& reason);
 
 // The SYS table of the Data directory, opened in `db` (and created, with the catalogue's layout, when
 // "sys.dbf" is missing). When it cannot be opened, shows that the file is damaged; when it cannot be

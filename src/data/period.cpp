@@ -1,6 +1,7 @@
 #include "period.h"
 
 #include "context.h"
+#include "damaged.h"
 #include "rows.h"
 
 #include "common/kozos.h"
@@ -96,6 +97,12 @@ Choice choose(Context& ctx, const QString& typed) {
     bool closed = false;
     QString period = typed;
     try {
+        // Without sound close records no period counts as closed: the clerk still reaches the main window
+        // and can restore the data from a backup (the start-up has named the damaged table).
+        if (damaged::isDamaged(*ctx.db, QStringLiteral("ZARAS"))) {
+            setCurrent(ctx, period, false);
+            return Choice::Open;
+        }
         dbf::Table& table = zaras(*ctx.db);
         if (locatePeriod(table, typed) && !table.isBlank(u"ZARAS")) {
             closed = true;

@@ -4,6 +4,8 @@
 #include <deque>
 #include <malloc.h>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 namespace dbf::background {
@@ -31,7 +33,14 @@ public:
                 // The worker allocates from the program's own heap rather than an arena of its own, so
                 // that what it frees is used again instead of adding to the program's memory.
                 ::mallopt(M_ARENA_MAX, 1);
-                m_thread = std::thread([this] { loop(); });
+                try {
+                    m_thread = std::thread([this] { loop(); });
+                } catch (const std::system_error&) {
+                    // No thread to be had (no memory for its stack): the work is done when first needed,
+                    // on the caller's thread.
+                    m_jobs.clear();
+                    return;
+                }
             }
         }
         m_wake.notify_one();
@@ -68,7 +77,11 @@ Worker& worker() {
 } // namespace
 
 void run(std::function<void()> job) {
-    worker().add(std::move(job));
+    try {
+        worker().add(std::move(job));
+    } catch (const std::bad_alloc&) {
+        // As above: the job is left to the caller's thread.
+    }
 }
 
 } // namespace dbf::background

@@ -109,6 +109,34 @@ void appendSize(std::string& out, const QString& table, uint64_t size) {
     appendRecord(out, 'S', table, size, {});
 }
 
+void appendIdentity(std::string& out, const QString& file, uint64_t size, const std::vector<Sample>& samples) {
+    std::string bytes;
+    for (const Sample& sample : samples) {
+        putInt(bytes, sample.offset, 8);
+        putInt(bytes, sample.bytes.size(), 4);
+        putInt(bytes, crc32(sample.bytes), 4);
+    }
+    appendRecord(out, 'I', file, size, bytes);
+}
+
+uint32_t checksum(std::string_view bytes) {
+    return crc32(bytes);
+}
+
+bool decodeIdentity(std::string_view bytes, std::vector<SampleSum>& out) {
+    while (!bytes.empty()) {
+        bool ok = true;
+        SampleSum s;
+        s.offset = getInt(bytes, 8, ok);
+        s.length = getInt(bytes, 4, ok);
+        s.sum = uint32_t(getInt(bytes, 4, ok));
+        if (!ok)
+            return false;
+        out.push_back(s);
+    }
+    return true;
+}
+
 std::vector<Entry> decode(std::string_view data) {
     std::vector<Entry> out;
     while (!data.empty()) {
@@ -127,11 +155,12 @@ std::vector<Entry> decode(std::string_view data) {
         const char kind = p.empty() ? '\0' : p[0];
         p.remove_prefix(p.empty() ? 0 : 1);
         const uint64_t nameLength = getInt(p, 2, ok);
-        if (!ok || p.size() < nameLength || (kind != 'B' && kind != 'S'))
+        if (!ok || p.size() < nameLength || (kind != 'B' && kind != 'S' && kind != 'I'))
             break;
         e.table = QString::fromUtf8(p.data(), qsizetype(nameLength));
         p.remove_prefix(nameLength);
         e.isSize = kind == 'S';
+        e.isIdentity = kind == 'I';
         e.offset = getInt(p, 8, ok);
         const uint64_t size = getInt(p, 4, ok);
         if (!ok || p.size() != size)
@@ -145,7 +174,7 @@ std::vector<Entry> decode(std::string_view data) {
 
 void restore(int fd, const QString& path, const std::vector<const Entry*>& entries) {
     for (const Entry* e : entries) {
-        if (!e->isSize)
+        if (!e->isSize && !e->isIdentity)
             durable::writeAt(fd, e->bytes.data(), e->bytes.size(), off_t(e->offset), path);
     }
     for (const Entry* e : entries) {
@@ -175,7 +204,7 @@ bool plainName(const QString& name) {
 bool covered(const std::vector<const journal::Entry*>& list, uint64_t from, uint64_t to) {
     std::vector<std::pair<uint64_t, uint64_t>> ranges;
     for (const journal::Entry* e : list) {
-        if (!e->isSize && !e->bytes.empty())
+        if (!e->isSize && !e->isIdentity && !e->bytes.empty())
             ranges.emplace_back(e->offset, e->offset + e->bytes.size());
     }
     std::sort(ranges.begin(), ranges.end());
@@ -204,13 +233,76 @@ QString misfit(const std::vector<const journal::Entry*>& list, uint64_t fileSize
             .arg(*oldLength)
             .arg(fileSize);
     for (const journal::Entry* e : list) {
-        if (!e->isSize && (e->offset > *oldLength || e->bytes.size() > *oldLength - e->offset))
+        if (!e->isSize && !e->isIdentity && (e->offset > *oldLength || e->bytes.size() > *oldLength - e->offset))
             return QStringLiteral("a %1. bájttól kezdődő %2 bájtos rész a tábla korábbi hosszán (%3 bájt) túl van")
                 .arg(e->offset)
                 .arg(e->bytes.size())
                 .arg(*oldLength);
     }
     return {};
+}
+
+// Whether the file, with the journal's before-images put back, gives the ranges its identity record names
+// as they were when the transaction began. A journal without one, or whose ranges come out otherwise, was
+// not written for this file. Returns what does not fit, or empty.
+QString identityMisfit(const std::vector<const journal::Entry*>& list, int fd, uint64_t fileSize) {
+    const journal::Entry* identity = nullptr;
+    for (const journal::Entry* e : list) {
+        if (e->isIdentity) {
+            identity = e;
+            break;
+        }
+    }
+    if (!identity)
+        return QStringLiteral("nem derül ki belőle, hogy melyik állományhoz készült");
+    for (const journal::Entry* e : list) {
+        if (e->isSize && e->offset != identity->offset)
+            return QStringLiteral("a tábla korábbi hossza benne kétféle (%1 és %2 bájt)")
+                .arg(identity->offset)
+                .arg(e->offset);
+    }
+    std::vector<journal::SampleSum> samples;
+    if (!journal::decodeIdentity(identity->bytes, samples))
+        return QStringLiteral("nem derül ki belőle, hogy melyik állományhoz készült");
+    for (const journal::SampleSum& sample : samples) {
+        const uint64_t offset = sample.offset, length = sample.length;
+        if (length > (uint64_t(1) << 20))
+            return QStringLiteral("nem derül ki belőle, hogy melyik állományhoz készült");
+        std::string bytes(size_t(length), '\0');
+        std::vector<bool> known(size_t(length), false);
+        if (offset < fileSize) {
+            const size_t inFile = size_t(std::min<uint64_t>(length, fileSize - offset));
+            if (::pread(fd, bytes.data(), inFile, off_t(offset)) == ssize_t(inFile))
+                std::fill(known.begin(), known.begin() + ptrdiff_t(inFile), true);
+        }
+        for (const journal::Entry* e : list) {
+            if (e->isSize || e->isIdentity)
+                continue;
+            const uint64_t from = std::max(offset, e->offset);
+            const uint64_t to = std::min(offset + length, e->offset + e->bytes.size());
+            for (uint64_t at = from; at < to; ++at) {
+                bytes[size_t(at - offset)] = e->bytes[size_t(at - e->offset)];
+                known[size_t(at - offset)] = true;
+            }
+        }
+        if (std::find(known.begin(), known.end(), false) != known.end() || journal::checksum(bytes) != sample.sum)
+            return QStringLiteral("nem ennek az állománynak a naplója (a %1. bájttól kezdődő rész nem az, amit a "
+                                  "napló szerint az írás előtt tartalmazott)")
+                .arg(offset);
+    }
+    return {};
+}
+
+// Keeps a journal that does not belong here under a name of its own beside it, so that nothing is lost and
+// the next start does not meet it again.
+QString keepAside(const QString& path) {
+    for (int n = 1;; ++n) {
+        const QString aside = QStringLiteral("%1.%2").arg(path).arg(n);
+        if (!QFileInfo::exists(aside)) {
+            durable::renameOver(path, aside);
+            return aside;
+        }
+    }
 }
 
 struct OpenTable {
@@ -298,6 +390,10 @@ void recoverJournal(const QString& directory) {
     // Every table is opened, locked and checked before the first byte is written back: a journal that
     // does not fit its tables is damaged, and then nothing is written.
     std::vector<OpenTable> tables;
+    QString misfitTable, misfitReason;
+    QStringList named;
+    for (const auto& [name, list] : byTable)
+        named << name;
     try {
         for (const auto& [name, list] : byTable) {
             const QString table = QDir(directory).filePath(name);
@@ -316,20 +412,36 @@ void recoverJournal(const QString& directory) {
             struct stat st {};
             if (::fstat(fd, &st) != 0)
                 throw Error(QStringLiteral("A(z) %1 állomány nem olvasható: %2").arg(table, osError()));
-            const QString problem = misfit(list, uint64_t(st.st_size));
-            if (!problem.isEmpty())
-                throw Error(QStringLiteral("A(z) %1 tranzakciós napló sérült, nem illik a(z) %2 táblához: %3.\r"
-                                           "Semmi sem íródott vissza. Töltse vissza az adatokat egy biztonsági "
-                                           "mentésből!")
-                                .arg(path, name, problem));
+            QString problem = misfit(list, uint64_t(st.st_size));
+            if (problem.isEmpty())
+                problem = identityMisfit(list, fd, uint64_t(st.st_size));
+            if (!problem.isEmpty() && misfitTable.isEmpty()) {
+                misfitTable = name;
+                misfitReason = problem;
+            }
         }
-        for (const OpenTable& t : tables)
-            journal::restore(t.fd, t.path, t.entries);
+        if (misfitTable.isEmpty()) {
+            for (const OpenTable& t : tables)
+                journal::restore(t.fd, t.path, t.entries);
+        }
     } catch (...) {
         closeAll(tables);
         throw;
     }
     closeAll(tables);
+    if (!misfitTable.isEmpty()) {
+        const QString aside = keepAside(path);
+        throw ForeignJournal(
+            QStringLiteral("A(z) %1 tranzakciós napló nem illik a(z) %2 táblához: %3.\r"
+                           "A program semmit sem írt vissza belőle, a naplót %4 néven félretette.\r"
+                           "A napló által megnevezett táblákat (%5) a program most csak olvasásra nyitja meg. Ha "
+                           "a program legutóbb nem fejeződött be rendesen (áramszünet, lefagyás), töltse vissza az "
+                           "adatokat egy biztonsági mentésből (Szervíz / Visszatöltés); ha nem, a következő "
+                           "indításkor ezek a táblák ismét írhatók.")
+                .arg(QFileInfo(path).fileName(), misfitTable, misfitReason, QFileInfo(aside).fileName(),
+                     named.join(QStringLiteral(", "))),
+            aside, named);
+    }
     durable::remove(path);
 }
 

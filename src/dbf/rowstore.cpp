@@ -1,8 +1,12 @@
 #include "rowstore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -28,13 +32,90 @@ void* anonymous(void* at, size_t size) {
                   -1, 0);
 }
 
+// Another program may cut a mapped file shorter (a copy tool, a dBase program that ignores the lock);
+// reading a page past the new end then raises SIGBUS. The handler puts a zero page in its place and notes
+// it, so the read goes on and the table finds out before it writes (Table::checkFile). The ranges are kept
+// in a fixed array read without locks, as a signal handler must.
+struct MappedRange {
+    std::atomic<bool> used{false};
+    std::atomic<uintptr_t> begin{0};
+    std::atomic<uintptr_t> end{0};
+    std::atomic<bool> pulled{false};
+};
+constexpr int kRanges = 1024;
+MappedRange ranges[kRanges];
+std::atomic<uintptr_t> handlerPage{4096};
+struct sigaction previousBusAction {};
+
+void onBusError(int sig, siginfo_t* info, void* context) {
+    const uintptr_t at = uintptr_t(info->si_addr);
+    const uintptr_t page = handlerPage.load(std::memory_order_relaxed);
+    for (MappedRange& r : ranges) {
+        const uintptr_t begin = r.begin.load(std::memory_order_acquire);
+        if (begin == 0 || at < begin || at >= r.end.load(std::memory_order_acquire))
+            continue;
+        void* pagePtr = reinterpret_cast<void*>(at & ~(page - 1));
+        if (::mmap(pagePtr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+            MAP_FAILED) {
+            r.pulled.store(true, std::memory_order_release);
+            return; // the read is made again, on the zero page
+        }
+        break;
+    }
+    // Not a page of ours: what was there before decides.
+    if ((previousBusAction.sa_flags & SA_SIGINFO) && previousBusAction.sa_sigaction) {
+        previousBusAction.sa_sigaction(sig, info, context);
+        return;
+    }
+    ::sigaction(SIGBUS, &previousBusAction, nullptr);
+}
+
+void installBusHandler() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        handlerPage.store(pageSize());
+        struct sigaction action {};
+        action.sa_sigaction = onBusError;
+        action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &previousBusAction);
+    });
+}
+
+int registerRange(const char* begin, size_t length) {
+    installBusHandler();
+    for (int i = 0; i < kRanges; ++i) {
+        bool free = false;
+        if (!ranges[i].used.compare_exchange_strong(free, true))
+            continue;
+        ranges[i].pulled.store(false);
+        ranges[i].end.store(uintptr_t(begin) + length, std::memory_order_release);
+        ranges[i].begin.store(uintptr_t(begin), std::memory_order_release);
+        return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 RowStore::~RowStore() {
     release();
 }
 
+bool RowStore::pulled() const {
+    return m_pulled || (m_slot >= 0 && ranges[m_slot].pulled.load(std::memory_order_acquire));
+}
+
 void RowStore::release() {
+    if (m_slot >= 0) {
+        MappedRange& r = ranges[m_slot];
+        r.begin.store(0, std::memory_order_release);
+        m_pulled = m_pulled || r.pulled.load();
+        r.end.store(0);
+        r.pulled.store(false);
+        r.used.store(false, std::memory_order_release);
+        m_slot = -1;
+    }
     if (m_base)
         ::munmap(m_base, m_regionSize);
     m_base = nullptr;
@@ -58,11 +139,20 @@ bool RowStore::map(int fd, size_t offset, size_t bytes, size_t room) {
     void* base = anonymous(nullptr, region);
     if (base == MAP_FAILED)
         return false;
+    // Without an entry for the bus error handler the rows are read instead: a mapping it does not know
+    // could stop the program.
+    const int slot = fileMapped > 0 ? registerRange(static_cast<char*>(base), fileMapped) : -1;
     if (fileMapped > 0 &&
-        ::mmap(base, fileMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+        (slot < 0 || ::mmap(base, fileMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED)) {
+        if (slot >= 0) {
+            ranges[slot].begin.store(0);
+            ranges[slot].end.store(0);
+            ranges[slot].used.store(false);
+        }
         ::munmap(base, region);
         return false;
     }
+    m_slot = slot;
     m_base = static_cast<char*>(base);
     m_regionSize = region;
     m_fileMapped = fileMapped;
@@ -108,6 +198,8 @@ void RowStore::dropFilePagesFrom(size_t rowEnd) {
         return;
     }
     m_fileMapped = boundary;
+    if (m_slot >= 0)
+        ranges[m_slot].end.store(uintptr_t(m_base) + boundary, std::memory_order_release);
 }
 
 void RowStore::resize(size_t size) {

@@ -32,6 +32,9 @@ public:
     // place. False (and the store left empty) when the file cannot be mapped; the caller then reads it.
     bool map(int fd, size_t offset, size_t bytes, size_t room);
     bool mapped() const { return m_base != nullptr; }
+    // Whether a page mapped from the file was gone when it was read (another program cut the file
+    // shorter): it then reads as zeros instead of stopping the program, and the rows are not to be trusted.
+    bool pulled() const;
     // Gives the pages read from the file back to the page cache when no row has been changed, written or
     // added since the mapping (the rows read the same afterwards, from the file's pages).
     void releaseUnchanged();
@@ -65,6 +68,8 @@ public:
         std::swap(m_offset, other.m_offset);
         std::swap(m_size, other.m_size);
         std::swap(m_changed, other.m_changed);
+        std::swap(m_slot, other.m_slot);
+        std::swap(m_pulled, other.m_pulled);
         m_heap.swap(other.m_heap);
     }
 
@@ -80,6 +85,8 @@ private:
     size_t m_offset = 0;
     size_t m_size = 0;
     bool m_changed = false;
+    int m_slot = -1;       // the mapping's entry among those the bus error handler knows
+    bool m_pulled = false; // a page of an earlier mapping was pulled away
     // Not mapped: the rows in ordinary memory.
     ByteBuffer m_heap;
 };

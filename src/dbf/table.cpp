@@ -53,7 +53,7 @@ std::unique_ptr<Table> Table::open(const QString& path) {
     try {
         t->load();
     } catch (const std::bad_alloc&) {
-        throw Error(QStringLiteral("A(z) %1 tábla nem olvasható be: nincs elég memória").arg(t->m_path));
+        throw OutOfMemory(t->fileName());
     }
     return t;
 }
@@ -198,19 +198,15 @@ void Table::countLive() {
 // refused rather than half read.
 void Table::readRows(size_t bytes, size_t room) {
     const size_t dataStart = m_header.headerLength;
+    const QString what = QStringLiteral("%1, %2 MB").arg(fileName()).arg(qulonglong(m_fileSize >> 20));
     if (bytes > memoryForRows())
-        throw Error(QStringLiteral("A(z) %1 tábla túl nagy (%2 MB) ahhoz, hogy a program beolvassa: a sorai nem férnek "
-                                   "el a memóriában")
-                        .arg(m_path)
-                        .arg(qulonglong(m_fileSize >> 20)));
+        throw OutOfMemory(what);
     ByteBuffer rows;
     try {
         rows.reserve(bytes + room);
         rows.resize(bytes);
     } catch (const std::bad_alloc&) {
-        throw Error(QStringLiteral("A(z) %1 tábla nem olvasható be: nincs elég memória a %2 MB-os állományhoz")
-                        .arg(m_path)
-                        .arg(qulonglong(m_fileSize >> 20)));
+        throw OutOfMemory(what);
     }
     size_t done = 0;
     constexpr size_t kChunk = size_t(1) << 20;

@@ -203,10 +203,26 @@ public:
     void prepareInBackground();
     // Rows from which an open leaves that work for later (the default suits start-up; 0: every open).
     static void setDeferredOpenFrom(uint32_t rows);
+    // While held, an open that cannot use the index file builds the tags in memory but does not write the
+    // file: a caller that first checks the table's layout calls writeHeldIndex() on the tables it accepts,
+    // and a table it refuses (refuseWrites) keeps its files as they are.
+    static void holdIndexWritesAtOpen(bool hold);
+    void writeHeldIndex();
 
     // Makes the table read only for the rest of its open (a caller found it is not the table it should
     // be); a reason already given stays.
     void refuseWrites(const QString& reason);
+
+    // Whether the file is still the one the table wrote last: its path names the open file (device and
+    // inode), its size and the header's count and date are what the engine wrote, and no page of it was
+    // pulled away while mapped. Otherwise another program changed it: the table becomes read only and
+    // dbf::Error says so by the table's name. Every write checks this before it reaches the file (a
+    // transaction when it first touches the table and again at its commit).
+    void checkFile();
+    // Told (on the table's thread) the message of every table the first time checkFile finds it changed,
+    // wherever that happens, so that the program can show it even where a caller reports failures in
+    // words of its own.
+    static void setChangeObserver(std::function<void(const QString& message)> observer);
 
 private:
     friend class Transaction;
@@ -215,6 +231,9 @@ private:
     void fileTruncate(off_t size);
     void touchRow(uint32_t recno); // before the row's bytes change in memory (recordCount()+1: a new row)
     void requireWritable() const;
+    QString changedMessage() const;
+    static std::function<void(const QString&)>& changeObserver();
+    void checkFileOutsideTransaction(); // inside a transaction or a batch the transaction checks
     uint32_t findFirst(const QString& fieldNames, const std::vector<QVariant>& values, LocateOptions options);
     // A cursor move posts a modified pending edit and cancels an unmodified one.
     void settlePending();

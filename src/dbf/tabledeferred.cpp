@@ -18,15 +18,29 @@ void Table::setDeferredOpenFrom(uint32_t rows) {
     deferredOpenFrom = rows;
 }
 
+void Table::holdIndexWritesAtOpen(bool hold) {
+    indexWritesAtOpen = !hold;
+}
+
+void Table::writeHeldIndex() {
+    ready();
+    if (m_tagsDirty && !m_live && !readOnly())
+        writeMdxFile(true);
+}
+
 void Table::prepareInBackground() {
     if (!m_deferred)
         return;
-    background::run([d = m_deferred] {
-        if (!d->claim())
-            return;
-        d->table->prepareDeferred(*d);
-        d->finished();
-    });
+    try {
+        background::run([d = m_deferred] {
+            if (!d->claim())
+                return;
+            d->table->prepareDeferred(*d);
+            d->finished();
+        });
+    } catch (const std::exception&) {
+        // No memory to hand it over: the first call that needs the work does it on this thread.
+    }
 }
 
 void Table::ready() const {
@@ -41,7 +55,13 @@ void Table::ready() const {
     } else {
         d->waitDone();
     }
-    self.finishOpen(*d);
+    try {
+        self.finishOpen(*d);
+    } catch (const std::bad_alloc&) {
+        // The tags could not be made: the table takes no writes, and the caller tells the clerk.
+        self.refuseWrites(OutOfMemory::text(fileName()));
+        throw OutOfMemory(fileName());
+    }
 }
 
 // Reads the rows and fills in the tags' own indexes only, nothing the caller's thread may change while it
@@ -108,6 +128,10 @@ void Table::finishOpen(Deferred& d) {
         qInfo("%s: tags %s rebuilt from the rows: %s", qPrintable(file), qPrintable(d.rebuilt.join(u',')),
               qPrintable(d.stale));
         d.reader.reset();
+        if (!indexWritesAtOpen.load()) {
+            m_tagsDirty = true; // written by writeHeldIndex once the caller knows the table is its own
+            return;
+        }
         try {
             writeMdxFile(true); // current from now on, so the next open can use it
         } catch (const Error& e) {

@@ -27,6 +27,7 @@ void Table::rewriteWholeFile(ByteBuffer rows, const std::vector<uint32_t>* renum
     requireWritable();
     if (m_tx)
         throw Error(QStringLiteral("A(z) %1 tábla nem tömöríthető és nem üríthető tranzakció közben").arg(m_path));
+    checkFile(); // the rename would put the rows over another program's file
     refreshDate();
     const uint32_t count = uint32_t(rows.size() / m_header.recordLength);
     // The header as the file holds it (another tool's padding kept), with the new count and date.

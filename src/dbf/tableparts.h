@@ -35,6 +35,8 @@ constexpr char kEof = 0x1A;
 
 // Below this many rows an open does everything at once: it costs less than handing it over.
 inline std::atomic<uint32_t> deferredOpenFrom{20000};
+// Whether an open writes an index file it could not use (see Table::holdIndexWritesAtOpen).
+inline std::atomic<bool> indexWritesAtOpen{true};
 
 // What an open leaves for later: claimed by whichever comes first, the worker or the table's own thread.
 struct Table::Deferred {

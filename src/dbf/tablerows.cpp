@@ -8,10 +8,13 @@
 #include "mdxlive.h"
 #include "transaction.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dbf {
 
@@ -42,6 +45,59 @@ void Table::refuseWrites(const QString& reason) {
 void Table::requireWritable() const {
     if (!m_readOnlyReason.isEmpty())
         throw Error(QStringLiteral("A(z) %1 tábla csak olvasható, nem írható: %2").arg(m_path, m_readOnlyReason));
+}
+
+namespace {
+
+uint32_t get32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+} // namespace
+
+QString Table::changedMessage() const {
+    return QStringLiteral("A(z) %1 táblát egy másik program megváltoztatta, miközben ez a program használta, ezért "
+                          "a program nem ír bele többé; lépjen ki és indítsa újra a programot!")
+        .arg(fileName());
+}
+
+void Table::checkFile() {
+    if (m_fd < 0)
+        return;
+    const QString changed = changedMessage();
+    if (m_readOnlyReason == changed)
+        throw Error(changed);
+    struct stat byPath {};
+    struct stat held {};
+    bool same = !m_rows.pulled() && ::stat(QFile::encodeName(m_path).constData(), &byPath) == 0 &&
+                ::fstat(m_fd, &held) == 0 && byPath.st_dev == held.st_dev && byPath.st_ino == held.st_ino &&
+                held.st_size == m_fileSize;
+    if (same && m_writtenCount != UINT32_MAX) {
+        unsigned char head[8];
+        same = ::pread(m_fd, head, sizeof head, 0) == ssize_t(sizeof head) &&
+               std::memcmp(head + 1, m_writtenDate, 3) == 0 && get32(head + 4) == m_writtenCount;
+    }
+    if (same)
+        return;
+    // Whatever it was read only for before, this is what the clerk must act on.
+    m_readOnlyReason = changed;
+    if (changeObserver())
+        changeObserver()(changed);
+    throw Error(changed);
+}
+
+std::function<void(const QString&)>& Table::changeObserver() {
+    static std::function<void(const QString&)> observer;
+    return observer;
+}
+
+void Table::setChangeObserver(std::function<void(const QString&)> observer) {
+    changeObserver() = std::move(observer);
+}
+
+void Table::checkFileOutsideTransaction() {
+    if (!m_tx && m_batchDepth == 0)
+        checkFile();
 }
 
 void Table::fileWrite(const char* data, size_t size, off_t offset) {
@@ -128,6 +184,8 @@ void Table::endWrites() {
     if (m_batchDepth == 0 || --m_batchDepth > 0)
         return;
     std::unique_ptr<Transaction> own = std::move(m_batchTx); // rolled back when the writes fail
+    if (!own && !m_tx)
+        checkFile();
     writeBatch();
     if (own)
         own->commit();
@@ -323,6 +381,8 @@ void Table::writeAlone(Write&& write, KeysChange&& keysChange) {
     std::optional<Transaction> own;
     if (needsOwnTransaction() && keysChange())
         own.emplace(std::vector<Table*>{this}, true);
+    else
+        checkFileOutsideTransaction(); // a transaction checks at its first write
     write();
     if (own)
         own->commit();
@@ -366,6 +426,7 @@ void Table::deleteRecord(uint32_t recno) {
     if (record(recno).deleted())
         return;
     requireWritable();
+    checkFileOutsideTransaction();
     const size_t at = size_t(recno - 1) * m_header.recordLength;
     touchRow(recno);
     m_rows[at] = '*';

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace dbf {
 
@@ -78,6 +79,8 @@ void Transaction::touchTable(Saved& s) {
     if (s.touched)
         return;
     Table& t = *s.table;
+    // Nothing is written to a file another program has changed or put in the table's place.
+    t.checkFile();
     s.header = t.m_header;
     s.rowBytes = t.m_rows.size();
     s.fileSize = t.m_fileSize;
@@ -97,6 +100,15 @@ void Transaction::touchTable(Saved& s) {
         if (::pread(t.m_fd, s.tailBytes.data(), s.tailBytes.size(), dataEnd) != ssize_t(s.tailBytes.size()))
             s.tailBytes.clear();
     }
+    // The header and the first and last rows identify the file's state for recovery.
+    const size_t len = s.header.recordLength;
+    const char* rows = std::as_const(t.m_rows).data();
+    std::vector<journal::Sample> samples{{0, s.headBytes}};
+    if (len > 0 && s.rowBytes >= len)
+        samples.push_back({s.header.headerLength, std::string_view(rows, len)});
+    if (len > 0 && s.rowBytes >= 2 * len)
+        samples.push_back({s.header.headerLength + s.rowBytes - len, std::string_view(rows + s.rowBytes - len, len)});
+    journal::appendIdentity(m_pending, s.name, uint64_t(s.fileSize), samples);
     journal::appendSize(m_pending, s.name, uint64_t(s.fileSize));
     journal::appendRange(m_pending, s.name, 0, s.headBytes);
     if (!s.tailBytes.empty())
@@ -140,6 +152,16 @@ void Transaction::journalIndexBlocks(Saved& s, const std::vector<mdx::BlockWrite
         s.indexPath = table.m_live->path();
         s.indexName = QFileInfo(s.indexPath).fileName();
         s.indexSize = sizeBefore;
+        // Its first and last blocks identify the index file's state for recovery.
+        constexpr uint64_t kBlock = 1024;
+        std::string first(size_t(std::min(kBlock, sizeBefore)), '\0');
+        std::string last(size_t(sizeBefore > kBlock ? std::min(kBlock, sizeBefore - kBlock) : 0), '\0');
+        const uint64_t lastAt = sizeBefore - last.size();
+        if (::pread(table.m_live->fd(), first.data(), first.size(), 0) != ssize_t(first.size()) ||
+            ::pread(table.m_live->fd(), last.data(), last.size(), off_t(lastAt)) != ssize_t(last.size()))
+            throw Error(QStringLiteral("A(z) %1 indexállomány nem olvasható: %2")
+                            .arg(s.indexPath, QString::fromLocal8Bit(std::strerror(errno))));
+        journal::appendIdentity(m_pending, s.indexName, sizeBefore, {{0, first}, {lastAt, last}});
         journal::appendSize(m_pending, s.indexName, sizeBefore);
         s.indexTouched = true;
     }
@@ -182,6 +204,12 @@ void Transaction::commit() {
     for (const Saved& s : m_saved) {
         if (s.table->m_batchDepth > 0)
             throw Error(QStringLiteral("A(z) %1 táblán egy írássorozat még nem zárult le").arg(s.table->path()));
+    }
+    // A file another program changed while the transaction wrote to it is not committed: the rollback
+    // puts back what this transaction wrote, and the next start's checks take over.
+    for (const Saved& s : m_saved) {
+        if (s.touched)
+            s.table->checkFile();
     }
     // The index blocks the changes touched, journaled like the rows: every table's before-images with one
     // flush, then the blocks.

@@ -67,6 +67,19 @@ int headerLength(const QString& path) {
     return uchar(b[8]) | uchar(b[9]) << 8;
 }
 
+// Gives a field of a level 4 table another type letter in its descriptor.
+void setFieldType(const QString& path, const char* field, char type) {
+    QByteArray b = testsupport::readFile(path);
+    for (int at = 32; at + 32 <= b.size() && b[at] != '\r'; at += 32) {
+        if (qstrncmp(b.constData() + at, field, 11) == 0) {
+            b[at + 11] = type;
+            testsupport::writeFile(path, b);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no field " << field;
+}
+
 // Each damaged file: the start goes on to the main window, one message before anything else names the
 // file, what is wrong and what to do, and no file of DATA changes.
 TEST_F(DamagedStartupTest, DamagedTablesAreNamedOnceAndNothingIsWrittenToThem) {
@@ -98,6 +111,14 @@ TEST_F(DamagedStartupTest, DamagedTablesAreNamedOnceAndNothingIsWrittenToThem) {
         {"the patients hold the doctors' layout", "Beteg.dbf",
          [&] { testsupport::writeFile(file("Beteg.dbf"), testsupport::readFile(file("Orvos.dbf"))); },
          "nem a betegek táblája"},
+        // Recognised before anything writes to the table or its index file.
+        {"the orders hold the visits' layout", "Elrend.dbf",
+         [&] { testsupport::writeFile(file("Elrend.dbf"), testsupport::readFile(file("Lapb.dbf"))); },
+         "nem az elrendelések táblája"},
+        {"a field of an unknown type", "Lap.dbf", [&] { setFieldType(lap, "IDOSZAK", 'X'); },
+         "ismeretlen típusú mező van benne: IDOSZAK"},
+        {"a field of another type", "Lap.dbf", [&] { setFieldType(lap, "SORSZ", 'N'); },
+         "a(z) SORSZ mező típusa N, nem C"},
     };
     const QMap<QString, QByteArray> pristine = [&] {
         QMap<QString, QByteArray> m;
@@ -125,20 +146,52 @@ TEST_F(DamagedStartupTest, DamagedTablesAreNamedOnceAndNothingIsWrittenToThem) {
     }
 }
 
-// A journal record that does not fit its table is a damaged journal: the start ends with a message and
-// nothing is written back.
-TEST_F(DamagedStartupTest, JournalRecordPastTheOldLengthWritesNothing) {
-    std::string records;
+// A journal that was not written for the files it names (by hand, another Data directory's, or records that
+// do not fit) writes nothing: it is kept aside under a new name, the clerk is told, and the start goes on to
+// the main window with the tables it names read only, so that a restore can run.
+TEST_F(DamagedStartupTest, AJournalNotWrittenForTheseFilesIsKeptAsideAndNothingIsWritten) {
     const qint64 size = QFileInfo(file("Lap.dbf")).size();
-    dbf::journal::appendSize(records, QStringLiteral("Lap.dbf"), uint64_t(size));
-    dbf::journal::appendRange(records, QStringLiteral("Lap.dbf"), uint64_t(1) << 34, "x");
-    testsupport::writeFile(file("velmora.jnl"), QByteArray::fromStdString(records));
-    const auto before = hashes();
-    EXPECT_EQ(start(), startup::Result::Quit);
-    stop();
-    EXPECT_EQ(hashes(), before);
-    ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("napló sérült"))) << messages.texts()[0].toStdString();
+    const int rowAt = headerLength(file("Lap.dbf"));
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> records;
+    } cases[] = {
+        {"one well-formed record of an old length 0",
+         [](std::string& d) { dbf::journal::appendSize(d, QStringLiteral("Lap.dbf"), 0); }},
+        {"a before-image past the old length",
+         [&](std::string& d) {
+             dbf::journal::appendSize(d, QStringLiteral("Lap.dbf"), uint64_t(size));
+             dbf::journal::appendRange(d, QStringLiteral("Lap.dbf"), uint64_t(1) << 34, "x");
+         }},
+        {"another Data directory's journal, whose first sheet was another one",
+         [&](std::string& d) {
+             const std::string otherRow(40, 'Q');
+             dbf::journal::appendIdentity(d, QStringLiteral("Lap.dbf"), uint64_t(size), {{uint64_t(rowAt), otherRow}});
+             dbf::journal::appendSize(d, QStringLiteral("Lap.dbf"), uint64_t(size));
+             dbf::journal::appendRange(d, QStringLiteral("Lap.dbf"), uint64_t(rowAt), std::string(20, '\x01'));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string records;
+        c.records(records);
+        testsupport::writeFile(file("velmora.jnl"), QByteArray::fromStdString(records));
+        auto before = hashes();
+        before[QStringLiteral("velmora.jnl.1")] = before.at(QStringLiteral("velmora.jnl"));
+        before.erase(QStringLiteral("velmora.jnl"));
+        messages.clear();
+        EXPECT_EQ(start(), startup::Result::Run);
+        EXPECT_TRUE(db->table(QStringLiteral("LAP")).readOnly());
+        EXPECT_FALSE(db->table(QStringLiteral("LAPB")).readOnly());
+        stop();
+        EXPECT_EQ(hashes(), before);
+        ASSERT_FALSE(messages.texts().isEmpty());
+        const QString& text = messages.texts()[0];
+        EXPECT_TRUE(text.contains(QStringLiteral("nem illik a(z) Lap.dbf táblához"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("velmora.jnl.1 néven félretette"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Visszatöltés"))) << text.toStdString();
+        QFile::remove(file("velmora.jnl.1"));
+    }
 }
 
 // A pack killed before its rename leaves "X.dbf.tmp" and its index "X.mdx.tmp", a full-dataset import or

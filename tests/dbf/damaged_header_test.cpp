@@ -121,7 +121,7 @@ TEST(DamagedHeader, TagOnAFieldTheTableLacksNamesTheFile) {
 
 // The rows are held in memory: a file larger than the memory is refused with a message naming it, not
 // an abort. The file is sparse, so it takes no disk.
-TEST(DamagedHeader, TableLargerThanTheMemoryIsRefusedWithAMessage) {
+TEST(DamagedHeader, TableLargerThanTheMemoryIsRefusedAsOutOfMemory) {
     testsupport::TempDir dir;
     testsupport::RawDbf raw;
     raw.fields = {{"NEV", 'C', 200}};
@@ -135,22 +135,40 @@ TEST(DamagedHeader, TableLargerThanTheMemoryIsRefusedWithAMessage) {
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_TRUE(f.resize(memory + (qint64(1) << 30)));
     }
+    // Memory, not damage: the file is whole and a restore would not help.
     try {
         Table::open(path);
         ADD_FAILURE() << "opened";
-    } catch (const dbf::Error& e) {
-        EXPECT_TRUE(e.message().contains(path)) << e.what();
+    } catch (const dbf::OutOfMemory& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Nincs elég memória"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Nagy.dbf"))) << e.what();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("sérült"))) << e.what();
     }
 }
 
-// A journal is put back only when every record fits the table it names: its old length recorded, within
-// the file, and every before-image within that length. Otherwise nothing is written and it stays.
+// A journal is put back only when every record fits the table it names: what identified the file's state
+// when the transaction began comes out again, its old length is recorded, within the file, and every
+// before-image lies within that length. Otherwise nothing is written and it is kept aside.
 TEST(DamagedJournal, RecordsThatDoNotFitTheirTableWriteNothing) {
     const QByteArray table("0123456789NEWROWS");
     const struct {
         const char* what;
         std::function<void(std::string&)> records;
     } cases[] = {
+        {"nothing says which file it was written for (one well-formed record of an old length 0)",
+         [](std::string& d) { dbf::journal::appendSize(d, QStringLiteral("T.dbf"), 0); }},
+        {"written for another file (another Data directory's table)",
+         [](std::string& d) {
+             dbf::journal::appendIdentity(d, QStringLiteral("T.dbf"), 10, {{0, "01ab45678X"}});
+             dbf::journal::appendSize(d, QStringLiteral("T.dbf"), 10);
+             dbf::journal::appendRange(d, QStringLiteral("T.dbf"), 2, "ab");
+         }},
+        {"identity of another length",
+         [](std::string& d) {
+             dbf::journal::appendIdentity(d, QStringLiteral("T.dbf"), 12, {{0, "01ab456789"}});
+             dbf::journal::appendSize(d, QStringLiteral("T.dbf"), 10);
+             dbf::journal::appendRange(d, QStringLiteral("T.dbf"), 2, "ab");
+         }},
         {"before-image past the old length",
          [](std::string& d) {
              dbf::journal::appendSize(d, QStringLiteral("T.dbf"), 10);
@@ -180,13 +198,15 @@ TEST(DamagedJournal, RecordsThatDoNotFitTheirTableWriteNothing) {
         try {
             dbf::recoverJournal(dir.path());
             ADD_FAILURE() << "replayed";
-        } catch (const dbf::Error& e) {
-            EXPECT_TRUE(e.message().contains(QStringLiteral("sérült"))) << e.what();
-            EXPECT_TRUE(e.message().contains(QStringLiteral("T.dbf"))) << e.what();
+        } catch (const dbf::ForeignJournal& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("nem illik a(z) T.dbf táblához"))) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("velmora.jnl.1 néven félretette"))) << e.what();
+            EXPECT_EQ(e.tables(), QStringList{QStringLiteral("T.dbf")});
         }
         EXPECT_EQ(testsupport::readFile(dir.file("T.dbf")), table);
-        EXPECT_EQ(QFileInfo(dir.file("T.dbf")).size(), table.size());
-        EXPECT_EQ(testsupport::readFile(journal), QByteArray::fromStdString(data));
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        EXPECT_EQ(testsupport::readFile(journal + QStringLiteral(".1")), QByteArray::fromStdString(data));
+        EXPECT_NO_THROW(dbf::recoverJournal(dir.path())); // the next start meets it no more
     }
 }
 

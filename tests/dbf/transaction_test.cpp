@@ -109,6 +109,7 @@ TEST(Recovery, AppliesWholeRecordsSkipsTornOnesAndMissingTables) {
     testsupport::TempDir dir;
     testsupport::writeFile(dir.file("T.dbf"), "0123456789NEWROWS");
     std::string data;
+    dbf::journal::appendIdentity(data, QStringLiteral("T.dbf"), 10, {{0, "01ab456789"}});
     dbf::journal::appendSize(data, QStringLiteral("T.dbf"), 10);
     dbf::journal::appendRange(data, QStringLiteral("T.dbf"), 2, "ab");
     dbf::journal::appendRange(data, QStringLiteral("Gone.dbf"), 0, "zz");
@@ -141,6 +142,7 @@ TEST(Recovery, PutsBackATableCutShorterOnlyWhenTheJournalHoldsEveryByteCutOff) {
         testsupport::TempDir dir;
         testsupport::writeFile(dir.file("T.dbf"), "0123XY");
         std::string data;
+        dbf::journal::appendIdentity(data, QStringLiteral("T.dbf"), 12, {{0, "0123456789AB"}});
         dbf::journal::appendSize(data, QStringLiteral("T.dbf"), 12);
         for (const auto& [offset, bytes] : c.ranges)
             dbf::journal::appendRange(data, QStringLiteral("T.dbf"), offset, bytes);
@@ -152,7 +154,8 @@ TEST(Recovery, PutsBackATableCutShorterOnlyWhenTheJournalHoldsEveryByteCutOff) {
         else
             EXPECT_THROW(dbf::recoverJournal(dir.path()), dbf::Error);
         EXPECT_EQ(testsupport::readFile(dir.file("T.dbf")), c.after);
-        EXPECT_EQ(QFileInfo::exists(journal), !whole);
+        EXPECT_FALSE(QFileInfo::exists(journal));
+        EXPECT_EQ(QFileInfo::exists(journal + QStringLiteral(".1")), !whole); // kept aside
     }
 }
 
