@@ -10,6 +10,7 @@
 #include "error.h"
 #include "mdxlayout.h"
 #include "oserror.h"
+#include "rowstore.h"
 
 #include <QDate>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <set>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -462,6 +464,7 @@ public:
         m_size = size_t(st.st_size);
     }
     ~Source() {
+        m_guard.reset();
         if (m_mapped)
             ::munmap(m_mapped, m_size);
         if (m_fd >= 0)
@@ -505,6 +508,7 @@ public:
             void* p = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, m_fd, 0);
             if (p != MAP_FAILED) {
                 m_mapped = p;
+                m_guard.emplace(p, m_size);
                 return static_cast<const char*>(p);
             }
             ByteBuffer bytes(m_size);
@@ -514,12 +518,21 @@ public:
         return m_whole.data();
     }
 
+    // Refuses what was read from the mapping when another program cut the file shorter meanwhile: the
+    // pages past its new end read as zeros.
+    void requireIntact() const {
+        if (m_guard && m_guard->pulled())
+            throw Error(
+                QStringLiteral("A(z) %1 indexállomány nem olvasható: egy másik program megrövidítette").arg(m_path));
+    }
+
 private:
     const char* m_data = nullptr;
     size_t m_size = 0;
     QString m_path;
     int m_fd = -1;
     mutable void* m_mapped = nullptr;
+    mutable std::optional<MappingGuard> m_guard;
     mutable ByteBuffer m_whole;
 };
 
@@ -794,7 +807,9 @@ struct Reader::Impl {
     template <typename F>
     auto withContext(F&& f) const {
         try {
-            return f();
+            auto result = f();
+            source->requireIntact();
+            return result;
         } catch (const Error& e) {
             throw Error(path.isEmpty() ? e.message() : withPath(path, e));
         }

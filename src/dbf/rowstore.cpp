@@ -96,7 +96,32 @@ int registerRange(const char* begin, size_t length) {
     return -1;
 }
 
+// Frees a slot; whether a page of it was pulled away.
+bool releaseRange(int slot) {
+    MappedRange& r = ranges[slot];
+    r.begin.store(0, std::memory_order_release);
+    const bool pulled = r.pulled.load();
+    r.end.store(0);
+    r.pulled.store(false);
+    r.used.store(false, std::memory_order_release);
+    return pulled;
+}
+
 } // namespace
+
+MappingGuard::MappingGuard(const void* begin, size_t length) {
+    if (length > 0)
+        m_slot = registerRange(static_cast<const char*>(begin), length);
+}
+
+MappingGuard::~MappingGuard() {
+    if (m_slot >= 0)
+        releaseRange(m_slot);
+}
+
+bool MappingGuard::pulled() const {
+    return m_slot >= 0 && ranges[m_slot].pulled.load(std::memory_order_acquire);
+}
 
 RowStore::~RowStore() {
     release();
@@ -108,12 +133,7 @@ bool RowStore::pulled() const {
 
 void RowStore::release() {
     if (m_slot >= 0) {
-        MappedRange& r = ranges[m_slot];
-        r.begin.store(0, std::memory_order_release);
-        m_pulled = m_pulled || r.pulled.load();
-        r.end.store(0);
-        r.pulled.store(false);
-        r.used.store(false, std::memory_order_release);
+        m_pulled = releaseRange(m_slot) || m_pulled;
         m_slot = -1;
     }
     if (m_base)

@@ -7,6 +7,23 @@
 
 namespace dbf {
 
+// A read-only mapping of a file that another program may cut shorter while it is mapped: a page past the
+// file's new end reads as zeros instead of stopping the program, and pulled() then says so, so that the
+// reader can refuse what it read. Guards are few (1,024 at once, rows included); without a free one the
+// mapping is unguarded and valid() is false.
+class MappingGuard {
+public:
+    MappingGuard(const void* begin, size_t length);
+    ~MappingGuard();
+    MappingGuard(const MappingGuard&) = delete;
+    MappingGuard& operator=(const MappingGuard&) = delete;
+    bool valid() const { return m_slot >= 0; }
+    bool pulled() const;
+
+private:
+    int m_slot = -1;
+};
+
 // The rows of one table, one block of bytes, with the part of a byte vector's interface the table uses.
 //
 // An opened table's rows are mapped from its file (copy-on-write) inside a larger reserved region: the

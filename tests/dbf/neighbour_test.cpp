@@ -1,5 +1,6 @@
 #include "dbf/error.h"
 #include "dbf/journal.h"
+#include "dbf/mdx.h"
 #include "dbf/table.h"
 #include "dbf/transaction.h"
 #include "support/bytes.h"
@@ -170,6 +171,25 @@ TEST_F(NeighbourTest, OwnWritesOfEveryKindPassTheCheck) {
     lapb->insertRecord({QStringLiteral("00404"), QStringLiteral("d"), 4});
     EXPECT_NO_THROW(lapb->checkFile());
     EXPECT_FALSE(lapb->readOnly());
+}
+
+// The index file is mapped too while its tags are read: a neighbour that cuts it meanwhile gives a refused
+// read, never a fault.
+TEST_F(NeighbourTest, AnIndexFileCutWhileItIsReadIsRefusedWithoutAFault) {
+    lapb.reset();
+    const QString mdxPath = dir.file("Lapb.mdx");
+    const dbf::mdx::Reader reader(mdxPath);
+    ASSERT_EQ(reader.entries(0).size(), 400u); // the whole file is mapped now
+    ASSERT_EQ(::truncate(QFile::encodeName(mdxPath).constData(), 2048), 0);
+    reader.releasePages(); // the pages come from the file again at the next read
+    try {
+        (void)reader.entries(0);
+        FAIL() << "a cut index file was read as whole";
+    } catch (const dbf::Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Lapb.mdx"))) << e.message().toStdString();
+    }
+    lapb = Table::open(path);
+    EXPECT_EQ(lapb->recordCount(), 400u); // the cut index file is passed over, the rows are whole
 }
 
 } // namespace
