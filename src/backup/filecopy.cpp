@@ -2,6 +2,7 @@
 
 #include "dbf/durable.h"
 #include "dbf/error.h"
+#include "fd.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,21 +14,6 @@
 namespace backup {
 
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 void copyInto(const QString& from, const QString& to) {
     QFile source(from);

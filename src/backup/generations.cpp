@@ -1,5 +1,6 @@
 #include "generations.h"
 
+#include "fd.h"
 #include "tablefiles.h"
 
 #include "dbf/durable.h"
@@ -24,6 +25,7 @@ namespace generations {
 namespace {
 
 namespace durable = dbf::durable;
+using backup::Fd;
 
 const QString kContents = QStringLiteral("tartalom.txt");
 const QByteArray kMagic = "velmora-generacio 1";
@@ -41,21 +43,6 @@ bool isGenerationName(const QString& name) {
 QString packedName(const QString& table) {
     return table + QStringLiteral(".gz");
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 qint64 mtimeNs(const QString& path) {
     struct stat st {};
