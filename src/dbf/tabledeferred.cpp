@@ -23,7 +23,10 @@ void Table::holdIndexWritesAtOpen(bool hold) {
 }
 
 void Table::writeHeldIndex() {
-    ready();
+    // An open whose work is still to come writes the index file itself when that work is done, after the
+    // hold: waiting for it here would hold the start-up up for the largest table's tags.
+    if (m_deferred)
+        return;
     if (m_tagsDirty && !m_live && !readOnly())
         writeMdxFile(true);
 }

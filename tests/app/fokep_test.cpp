@@ -426,7 +426,9 @@ TEST_F(StartupTest, PatientsWindowChoosesTheSettlementByDoubleClick) {
         chooser([](QWidget* grid) { QTest::keyClick(grid, Qt::Key_Escape); });
         QTest::mouseDClick(bkod, Qt::LeftButton);
         seen << bkod->text() << patients->focusWidget()->objectName();
-        // The window active again and the next click not taken for part of the last double-click.
+        // The window active again (the offscreen platform has no window manager to give it back) and the
+        // next click not taken for part of the last double-click.
+        patients->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(patients));
         QTest::qWait(QApplication::doubleClickInterval() + 50);
         chooser([](QWidget* grid) {
