@@ -157,10 +157,12 @@ void Transaction::journalIndexBlocks(Saved& s, const std::vector<mdx::BlockWrite
         std::string first(size_t(std::min(kBlock, sizeBefore)), '\0');
         std::string last(size_t(sizeBefore > kBlock ? std::min(kBlock, sizeBefore - kBlock) : 0), '\0');
         const uint64_t lastAt = sizeBefore - last.size();
-        if (::pread(table.m_live->fd(), first.data(), first.size(), 0) != ssize_t(first.size()) ||
-            ::pread(table.m_live->fd(), last.data(), last.size(), off_t(lastAt)) != ssize_t(last.size()))
-            throw Error(QStringLiteral("A(z) %1 indexállomány nem olvasható: %2")
-                            .arg(s.indexPath, QString::fromLocal8Bit(std::strerror(errno))));
+        for (auto [bytes, at] : {std::pair{&first, uint64_t(0)}, std::pair{&last, lastAt}}) {
+            const ssize_t n = ::pread(table.m_live->fd(), bytes->data(), bytes->size(), off_t(at));
+            if (n != ssize_t(bytes->size()))
+                throw Error(
+                    QStringLiteral("A(z) %1 indexállomány nem olvasható: %2").arg(s.indexPath, readErrorText(n)));
+        }
         journal::appendIdentity(m_pending, s.indexName, sizeBefore, {{0, first}, {lastAt, last}});
         journal::appendSize(m_pending, s.indexName, sizeBefore);
         s.indexTouched = true;
