@@ -21,6 +21,7 @@
 #include <QTranslator>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -115,14 +116,16 @@ int main(int argc, char** argv) {
     ctx.db = &db;
     int code = 0;
     bool quiet = false;
-    // Kept to the very end: a SIGTERM during the generation below does not cut it short.
-    TermSignal term;
+    // Kept to the very end: a SIGTERM during the generation below does not cut it short. Taken over only
+    // once the main window runs: before that (login, period) a SIGTERM ends the program as it always did.
+    std::optional<TermSignal> term;
     {
         Tfokep window(ctx);
         if (startup::run(window, ctx, startup::dialogs(&window)) == startup::Result::Quit)
             return 0;
         window.setAskAtExit(true);
-        QObject::connect(&term, &TermSignal::received, &window, &Tfokep::endBySignal);
+        term.emplace();
+        QObject::connect(&*term, &TermSignal::received, &window, &Tfokep::endBySignal);
         window.restoreGeometrySettings();
         window.showMaximized();
         code = QApplication::exec();
